@@ -1,0 +1,47 @@
+#pragma once
+// The table of commands the page may call by name. A command is registered with a
+// decoder that reads its arguments (on receipt, before anything runs) and returns the
+// work to do; the kind says where that work runs.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "shell/args.hpp"
+
+namespace tarsel::shell {
+
+enum class CommandKind {
+    Sync,      // one at a time, in arrival order, on the dedicated command thread
+    Async,     // on the worker pool; may overlap
+    Blocking,  // on the elastic blocking pool (calls that wait: reads, child waits)
+    Main,      // on the GTK main thread (window, clipboard)
+};
+
+// What a command returns: a JSON value, or bytes that reach the page as a Uint8Array.
+struct Bytes {
+    ByteVector data;
+};
+using CommandResult = std::variant<Json, Bytes>;
+
+using CommandWork = std::function<CommandResult()>;
+using CommandDecoder = std::function<CommandWork(ArgReader&)>;
+
+struct Command {
+    CommandKind kind;
+    CommandDecoder decode;
+};
+
+class CommandRegistry {
+public:
+    // Registers an application command ("run_git") or a plugin command
+    // ("plugin:pty|spawn"). A second registration of one name replaces the first.
+    void add(const std::string& name, CommandKind kind, CommandDecoder decode);
+    const Command* find(const std::string& name) const;
+
+private:
+    std::map<std::string, Command, std::less<>> commands_;
+};
+
+}  // namespace tarsel::shell

@@ -1,0 +1,115 @@
+#include "commands/host_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host_test_support.hpp"
+
+namespace tarsel::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using shell::Json;
+using test::TempDir;
+
+class HostCommands : public ::testing::Test {
+protected:
+    HostCommands() { register_host_commands(registry_); }
+
+    // Decodes the arguments the way a call from the page does, then does the work.
+    Json call(const std::string& name, const Json& args) {
+        const shell::Command* command = registry_.find(name);
+        if (command == nullptr) throw std::runtime_error("not registered: " + name);
+        shell::ArgReader reader(name, args);
+        shell::CommandWork work = command->decode(reader);
+        return std::get<Json>(work());
+    }
+
+    shell::CommandRegistry registry_;
+    TempDir dir_;
+};
+
+TEST_F(HostCommands, AllRunOnTheCommandThreadInOrder) {
+    for (const char* name : {"run_git", "link_dir", "unlink_dir", "run_schtasks"}) {
+        const shell::Command* command = registry_.find(name);
+        ASSERT_NE(command, nullptr) << name;
+        EXPECT_EQ(command->kind, shell::CommandKind::Sync) << name;
+    }
+}
+
+TEST_F(HostCommands, RunGitReturnsTheResultObjectInMemberOrder) {
+    Json with_env = {{"cwd", dir_.path().string()},
+                     {"args", {"rev-parse", "--sq-quote", "a b"}},
+                     {"env", {{"LC_ALL", "POSIX"}}}};
+    EXPECT_EQ(call("run_git", with_env).dump(),
+              R"({"stdout":" 'a b'\n","stderr":"","code":0,"success":true})");
+
+    Json failing = {{"cwd", dir_.path().string()}, {"args", {"no-such-command"}}, {"env", nullptr}};
+    Json result = call("run_git", failing);
+    EXPECT_EQ(result["code"], 1);
+    EXPECT_EQ(result["success"], false);
+    EXPECT_NE(result["stderr"].get<std::string>().find("no-such-command"), std::string::npos);
+}
+
+TEST_F(HostCommands, LinkAndUnlinkDirReturnNull) {
+    fs::create_directory(dir_ / "repo");
+    std::string link = (dir_ / "link").string();
+    EXPECT_EQ(call("link_dir", {{"link", link}, {"target", "repo"}}), Json(nullptr));
+    EXPECT_EQ(fs::read_symlink(link), "repo");
+    EXPECT_EQ(call("unlink_dir", {{"link", link}}), Json(nullptr));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_TRUE(fs::is_directory(dir_ / "repo"));
+}
+
+TEST_F(HostCommands, RunSchtasksAlwaysFailsWithoutRunningAnything) {
+    for (const Json& args : {Json{{"args", Json::array()}}, Json{{"args", {"/Query", "/FO"}}}}) {
+        try {
+            call("run_schtasks", args);
+            ADD_FAILURE() << "no exception for " << args.dump();
+        } catch (const shell::CommandError& e) {
+            EXPECT_STREQ(e.what(),
+                         "schtasks is Windows-only; routines are not available on this platform");
+        }
+    }
+}
+
+TEST_F(HostCommands, MalformedArgumentsAreRejectedBeforeAnythingRuns) {
+    struct Case {
+        const char* command;
+        Json args;
+        const char* arg;
+    };
+    const Case cases[] = {
+        {"run_git", {{"args", Json::array()}}, "cwd"},
+        {"run_git", {{"cwd", 1}, {"args", Json::array()}}, "cwd"},
+        {"run_git", {{"cwd", "/"}, {"args", "status"}}, "args"},
+        {"run_git", {{"cwd", "/"}, {"args", {"status", 2}}}, "args"},
+        {"run_git", {{"cwd", "/"}, {"args", Json::array()}, {"env", {"A=1"}}}, "env"},
+        {"run_git", {{"cwd", "/"}, {"args", Json::array()}, {"env", {{"A", 1}}}}, "env"},
+        {"link_dir", {{"link", (dir_ / "l").string()}}, "target"},
+        {"link_dir", {{"link", nullptr}, {"target", "t"}}, "link"},
+        {"unlink_dir", Json::object(), "link"},
+        {"run_schtasks", {{"args", "/Query"}}, "args"},
+        {"run_schtasks", Json::object(), "args"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
+        const shell::Command* command = registry_.find(c.command);
+        ASSERT_NE(command, nullptr);
+        shell::ArgReader reader(c.command, c.args);
+        try {
+            command->decode(reader);
+            ADD_FAILURE() << "decoded";
+        } catch (const shell::ArgError& e) {
+            std::string message = e.what();
+            EXPECT_NE(message.find(std::string("`") + c.command + "`"), std::string::npos)
+                << message;
+            EXPECT_NE(message.find(std::string("`") + c.arg + "`"), std::string::npos) << message;
+        }
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "l")));
+}
+
+}  // namespace
+}  // namespace tarsel::commands
