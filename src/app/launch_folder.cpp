@@ -1,5 +1,6 @@
 #include "app/launch_folder.hpp"
 
+#include <string_view>
 #include <system_error>
 
 namespace tarsel::app {

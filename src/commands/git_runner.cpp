@@ -185,7 +185,7 @@ void read_both(const UniqueFd& out, const UniqueFd& err, std::string& out_bytes,
     while (open_count > 0) {
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
-            fail_to_start(errno);
+            fail_to_start(errno);  // the caller's Child kills and reaps git
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;

@@ -19,8 +19,9 @@ void register_host_commands(shell::CommandRegistry& registry) {
         auto cwd = reader.string("cwd");
         auto args = reader.string_list("args");
         auto env = reader.optional_string_map("env");
-        return [cwd = std::move(cwd), args = std::move(args),
-                env = std::move(env)]() -> CommandResult { return to_json(run_git(cwd, args, env)); };
+        return
+            [cwd = std::move(cwd), args = std::move(args),
+             env = std::move(env)]() -> CommandResult { return to_json(run_git(cwd, args, env)); };
     });
 
     registry.add("link_dir", CommandKind::Sync, [](ArgReader& reader) -> CommandWork {

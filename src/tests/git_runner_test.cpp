@@ -123,9 +123,15 @@ TEST(GitRunner, EnvironmentIsInheritedWithLocaleForcedToCUnlessOverridden) {
     const Case cases[] = {
         {"no overlay", std::nullopt, {"C"}, {}, {"from-app"}},
         {"locale overridden", EnvOverlay{{"LC_ALL", "POSIX"}}, {"POSIX"}, {}, {"from-app"}},
-        {"later entry wins", EnvOverlay{{"TARSEL_PROBE", "first"}, {"TARSEL_PROBE", "a b"}},
-         {"C"}, {"a b"}, {"from-app"}},
-        {"inherited overridden", EnvOverlay{{"TARSEL_INHERITED", "overlay"}}, {"C"}, {},
+        {"later entry wins",
+         EnvOverlay{{"TARSEL_PROBE", "first"}, {"TARSEL_PROBE", "a b"}},
+         {"C"},
+         {"a b"},
+         {"from-app"}},
+        {"inherited overridden",
+         EnvOverlay{{"TARSEL_INHERITED", "overlay"}},
+         {"C"},
+         {},
          {"overlay"}},
     };
     for (const Case& c : cases) {
@@ -161,8 +167,9 @@ TEST(GitRunner, ExitStatusAndSignalDeathBecomeCodeAndSuccess) {
 
 TEST(GitRunner, ArgumentsArriveUnsplitAndUnexpanded) {
     TempDir dir;
-    GitRunResult result = run_git(
-        dir.path(), {"rev-parse", "--sq-quote", "a b", "c'd", "", "$HOME", "*", "e\"f"}, std::nullopt);
+    GitRunResult result =
+        run_git(dir.path(), {"rev-parse", "--sq-quote", "a b", "c'd", "", "$HOME", "*", "e\"f"},
+                std::nullopt);
     EXPECT_TRUE(result.success) << result.stderr_text;
     EXPECT_EQ(result.stdout_text, R"( 'a b' 'c'\''d' '' '$HOME' '*' 'e"f')"
                                   "\n");
@@ -190,14 +197,12 @@ TEST(GitRunner, LargeOutputOnBothStreamsIsCapturedWhole) {
 TEST(GitRunner, InvalidUtf8InOutputBecomesReplacementCharacters) {
     TempDir dir;
     ASSERT_TRUE(run_git(dir.path(), {"init", "-q"}, std::nullopt).success);
-    std::ofstream(dir / "a\xff"
-                        "b.txt")
-        << "x";
+    std::ofstream(dir / "a\xffz.txt") << "x";
     ASSERT_TRUE(run_git(dir.path(), {"add", "."}, std::nullopt).success);
 
     GitRunResult listed =
         run_git(dir.path(), {"-c", "core.quotepath=false", "ls-files"}, std::nullopt);
-    EXPECT_EQ(listed.stdout_text, "a\uFFFDb.txt\n");
+    EXPECT_EQ(listed.stdout_text, "a\uFFFDz.txt\n");
 
     GitRunResult missing = run_git(dir.path(), {"add", "--", "x\xfe"}, std::nullopt);
     EXPECT_FALSE(missing.success);
@@ -232,9 +237,7 @@ TEST(Utf8Lossy, ReplacesEachMaximalIllFormedSubpart) {
         {"valid 2, 3 and 4 bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
          "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"highest code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
-        {"lone invalid byte", "a\xFF"
-                              "b",
-         "a\uFFFDb"},
+        {"lone invalid byte", "a\xFFz", "a\uFFFDz"},
         {"lone continuation", "\x80\xBF", "\uFFFD\uFFFD"},
         {"overlong 2 byte", "\xC0\xAF", "\uFFFD\uFFFD"},
         {"overlong 3 byte", "\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},
@@ -243,9 +246,7 @@ TEST(Utf8Lossy, ReplacesEachMaximalIllFormedSubpart) {
         {"above U+10FFFF", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"lead F5", "\xF5\x80", "\uFFFD\uFFFD"},
         {"truncated at end", "ok\xF0\x9F\x98", "ok\uFFFD"},
-        {"truncated before ascii", "\xE2\x82"
-                                   "A",
-         "\uFFFDA"},
+        {"truncated before ascii", "\xE2\x82Z", "\uFFFDZ"},
         {"truncated before a valid sequence", "\xE2\xC3\xA9", "\uFFFD\xC3\xA9"},
         {"unicode standard example", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
          "a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
