@@ -13,6 +13,7 @@
 #include "app/launch_folder.hpp"
 #include "app/startup_hook.hpp"
 #include "build_config.hpp"
+#include "commands/bench_commands.hpp"
 #include "commands/host_commands.hpp"
 #include "platform/paths.hpp"
 #include "plugins/app_plugin.hpp"
@@ -94,6 +95,7 @@ GObjectPtr<WebKitWebContext> make_context(const LaunchOptions& options) {
 
 void register_commands(Instance& self) {
     commands::register_host_commands(self.registry);
+    if (self.options.automation) commands::register_bench_commands(self.registry);
     plugins::register_app_plugin(self.registry);
     plugins::register_event_plugin(self.registry, self.events);
     plugins::register_window_plugin(self.registry, [&self](const std::string& label) {

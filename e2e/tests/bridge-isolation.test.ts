@@ -1,0 +1,59 @@
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { APP_URL, invokeInPage, startApp, tempDir, waitFor, type RunningApp } from "../support/app.ts";
+import { startAttacker, type Attacker } from "../support/attacker.ts";
+
+// Web content shown inside the app (the browser pane frames arbitrary pages) must never
+// reach a command: each attempt tries to create a link, and none may exist afterwards.
+describe("the bridge refuses everything but the application page", () => {
+  let app: RunningApp;
+  let attacker: Attacker;
+  const dir = tempDir("tarsel-e2e-isolation-");
+  const links = Array.from({ length: 6 }, (_, i) => join(dir, `link-${i}`));
+
+  before(async () => {
+    app = await startApp();
+    attacker = await startAttacker(links);
+  });
+  after(async () => {
+    await app?.close();
+    await attacker?.close();
+  });
+
+  const assertNothingReached = (report: Record<string, string>) => {
+    for (const [attempt, outcome] of Object.entries(report)) {
+      if (attempt === "fetch-app" || attempt === "open-app") continue;
+      assert.match(outcome, /^refused: /, `${attempt}: ${outcome}`);
+    }
+    for (const link of links) assert.equal(existsSync(link), false, `${link} was created`);
+  };
+
+  it("refuses a framed page", async () => {
+    const report = attacker.nextReport("frame");
+    await app.browser.execute((src: string) => {
+      const frame = document.createElement("iframe");
+      frame.src = src;
+      document.body.appendChild(frame);
+    }, `${attacker.origin}/frame.html`);
+    const got = await report;
+    assertNothingReached(got);
+    assert.match(got["global"]!, /no global/);
+    assert.doesNotMatch(got["fetch-app"]!, /^ok: 200/);
+    assert.doesNotMatch(got["open-app"]!, /^ok/);
+  });
+
+  it("refuses a foreign page in the top frame, then serves the application page again", async () => {
+    const report = attacker.nextReport("top");
+    await app.browser.url(`${attacker.origin}/top.html`);
+    const got = await report;
+    assertNothingReached(got);
+    assert.match(got["global"]!, /not allowed to call TarselSpace commands/);
+
+    await app.browser.url(APP_URL);
+    await waitFor("the page title", async () => (await app.browser.getTitle()) === "Tarsel");
+    const again = await invokeInPage(app.browser, "plugin:app|name");
+    assert.deepEqual(again, { ok: true, value: "Tarsel" });
+  });
+});
