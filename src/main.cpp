@@ -1,3 +1,10 @@
 #include "app/application.hpp"
+#include "pty_plugin.hpp"
 
-int main(int argc, char** argv) { return tarsel::app::run_application(argc, argv); }
+int main(int argc, char** argv) {
+    return tarsel::app::run_application(
+        argc, argv,
+        {[](tarsel::shell::CommandRegistry& registry, const tarsel::app::LaunchOptions&) {
+            tarsel::pty::register_pty_plugin(registry);
+        }});
+}

@@ -93,7 +93,8 @@ GObjectPtr<WebKitWebContext> make_context(const LaunchOptions& options) {
     return context;
 }
 
-void register_commands(Instance& self) {
+void register_commands(Instance& self, const std::vector<PluginSetup>& plugins) {
+    for (const auto& setup : plugins) setup(self.registry, self.options);
     commands::register_host_commands(self.registry);
     if (self.options.automation) commands::register_bench_commands(self.registry);
     plugins::register_app_plugin(self.registry);
@@ -259,11 +260,11 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& argv) {
     return options;
 }
 
-int run_application(int argc, char** argv) {
+int run_application(int argc, char** argv, const std::vector<PluginSetup>& plugins) {
     std::vector<std::string> args(argv, argv + argc);
     auto instance = std::make_unique<Instance>(parse_launch_options(args));
     g_instance = instance.get();
-    register_commands(*instance);
+    register_commands(*instance, plugins);
 
     auto app = GObjectPtr<GtkApplication>::adopt(
         gtk_application_new(build::kBundleId, G_APPLICATION_HANDLES_COMMAND_LINE));

@@ -1,8 +1,13 @@
 #pragma once
 // The TarselSpace process: single instance, the main window and its page, the bridge,
 // the start-up hook, second launches and focus changes.
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace tarsel::shell {
+class CommandRegistry;
+}
 
 namespace tarsel::app {
 
@@ -17,7 +22,11 @@ struct LaunchOptions {
 // launch-folder rule (which skips flags anyway).
 LaunchOptions parse_launch_options(const std::vector<std::string>& argv);
 
-// Runs the application; returns the process exit status.
-int run_application(int argc, char** argv);
+// A plugin that lives outside the core registers its commands through one of these.
+using PluginSetup = std::function<void(shell::CommandRegistry&, const LaunchOptions&)>;
+
+// Runs the application with the given plugins (registered in this order, before the
+// shell's own); returns the process exit status.
+int run_application(int argc, char** argv, const std::vector<PluginSetup>& plugins);
 
 }  // namespace tarsel::app
