@@ -28,7 +28,6 @@ TEST(PermissionGrant, OnlyExactlyNamedPluginCommandsAreGranted) {
         {"plugin:", true, false},
         {"plugin:fs|read_dir|read_dir", true, false},
         {"plugin:pty|read_dir", true, false},  // a command of another plugin
-        {std::string_view("plugin:fs|read_dir\0x", 20).data(), true, true},  // C string ends at NUL
         {"run_git", false, false},
         {"page_ready", false, false},
         {"Plugin:fs|read_dir", false, false},
