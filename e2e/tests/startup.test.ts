@@ -46,6 +46,19 @@ describe("the application page", () => {
     }
   });
 
+  it("carries bytes both ways as Uint8Array", async () => {
+    const outcome = await app.browser.executeAsync((done: (r: unknown) => void) => {
+      const ipc = (window as unknown as { __TARSEL_IPC__: { invoke(c: string, a?: unknown): Promise<unknown> } }).__TARSEL_IPC__;
+      const sizes = [0, 1, 2, 3, 256, 4096, 65537];
+      Promise.all(sizes.map(async (size) => {
+        const sent = Uint8Array.from({ length: size }, (_, i) => (i * 7 + size) & 0xff);
+        const back = await ipc.invoke("bench_echo", { data: sent });
+        return back instanceof Uint8Array && back.length === size && back.every((b, i) => b === sent[i]);
+      })).then((ok) => done(ok), (e) => done(String(e)));
+    });
+    assert.deepEqual(outcome, [true, true, true, true, true, true, true]);
+  });
+
   it("blocks inline scripts through the content security policy", async () => {
     const outcome = await app.browser.executeAsync((done: (r: unknown) => void) => {
       const w = window as unknown as Record<string, unknown>;

@@ -16,6 +16,19 @@ constexpr const char* kScript = R"JS((() => {
   const stringify = JSON.stringify;
   const listeners = new Map();
 
+  // Script messages carry only JSON-like values, so bytes travel as base64 text both ways;
+  // a reply that starts with U+0001 is bytes, any other reply is JSON text.
+  const toBase64 = (bytes) => {
+    if (typeof bytes.toBase64 === "function") return bytes.toBase64();
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  };
+  const fromBase64 = typeof Uint8Array.fromBase64 === "function"
+    ? (text) => Uint8Array.fromBase64(text)
+    : (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  const decodeReply = (reply) => (reply.charCodeAt(0) === 1 ? fromBase64(reply.slice(1)) : parse(reply));
+
   const message = (cmd, args) => {
     const buffers = [];
     let body = args === undefined || args === null ? {} : args;
@@ -26,7 +39,7 @@ constexpr const char* kScript = R"JS((() => {
         if (value instanceof Uint8Array || value instanceof ArrayBuffer) {
           copy = copy || Object.assign({}, body);
           copy[key] = { $bytes: buffers.length };
-          buffers.push(value instanceof ArrayBuffer ? new Uint8Array(value) : value);
+          buffers.push(toBase64(value instanceof ArrayBuffer ? new Uint8Array(value) : value));
         }
       }
       if (copy) body = copy;
@@ -42,7 +55,7 @@ constexpr const char* kScript = R"JS((() => {
       return Promise.reject(`invalid args for command \`${String(cmd)}\`: ${e && e.message ? e.message : String(e)}`);
     }
     return post(msg).then(
-      (reply) => (typeof reply === "string" ? parse(reply) : reply),
+      (reply) => (typeof reply === "string" ? decodeReply(reply) : reply),
       (error) => Promise.reject(typeof error === "string" ? error : error && error.message ? error.message : String(error)));
   };
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/base64.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/glib_ptr.hpp"
 
@@ -48,7 +49,7 @@ std::string string_property(JSCValue* object, const char* name) {
     return text ? text.get() : "";
 }
 
-// Copies the Uint8Array members of the message's buffer list.
+// Decodes the message's byte buffers (base64 text, one per Uint8Array argument).
 bool read_buffers(JSCValue* object, std::vector<ByteVector>& out) {
     auto list = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, "b"));
     if (!list || jsc_value_is_undefined(list.get())) return true;
@@ -59,11 +60,10 @@ bool read_buffers(JSCValue* object, std::vector<ByteVector>& out) {
     for (int i = 0; i < count; ++i) {
         auto item = GObjectPtr<JSCValue>::adopt(
             jsc_value_object_get_property_at_index(list.get(), static_cast<guint>(i)));
-        if (!item || !jsc_value_is_typed_array(item.get())) return false;
-        gsize size = 0;
-        auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(item.get(), &size));
-        if (jsc_value_typed_array_get_type(item.get()) != JSC_TYPED_ARRAY_UINT8) return false;
-        out.emplace_back(data, data + size);
+        if (!item || !jsc_value_is_string(item.get())) return false;
+        GCharPtr text(jsc_value_to_string(item.get()));
+        if (!text) return false;
+        out.push_back(decode_base64(text.get()));
     }
     return true;
 }
@@ -87,11 +87,8 @@ void send_reply(PendingReply& pending, CallOutcome outcome) {
     auto& result = std::get<CommandResult>(outcome);
     GObjectPtr<JSCValue> value;
     if (auto* bytes = std::get_if<Bytes>(&result)) {
-        value = GObjectPtr<JSCValue>::adopt(jsc_value_new_typed_array(
-            pending.context.get(), JSC_TYPED_ARRAY_UINT8, bytes->data.size()));
-        gsize size = 0;
-        void* target = jsc_value_typed_array_get_data(value.get(), &size);
-        if (size) std::memcpy(target, bytes->data.data(), std::min<gsize>(size, bytes->data.size()));
+        const std::string text = "\x01" + encode_base64(bytes->data);
+        value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context.get(), text.c_str()));
     } else {
         const std::string text =
             std::get<Json>(result).dump(-1, ' ', false, Json::error_handler_t::replace);
