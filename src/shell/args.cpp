@@ -1,5 +1,6 @@
 #include "shell/args.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace tarsel::shell {
@@ -21,6 +22,17 @@ const char* type_name(const Json& value) {
 
 std::string expected(const char* what, const Json& got) {
     return std::string("expected ") + what + ", got " + type_name(got);
+}
+
+// The start of a value's JSON text for a message, never cut inside a UTF-8 sequence (the
+// message reaches the page as UTF-8 text).
+std::string excerpt(const Json& value) {
+    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::size_t end = std::min<std::size_t>(text.size(), 32);
+    while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
 }
 
 }  // namespace
@@ -170,7 +182,7 @@ ByteVector ArgReader::bytes(const char* name) {
     for (const Json& item : v) {
         if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255)
             fail(name, "expected bytes (numbers 0 to 255), got " + std::string(type_name(item)) +
-                           " " + item.dump().substr(0, 32));
+                           " " + excerpt(item));
         out.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
     }
     return out;

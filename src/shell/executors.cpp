@@ -20,13 +20,18 @@ ThreadPool::~ThreadPool() {
         stopping_ = true;
     }
     wake_.notify_all();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard lock(mutex_);
-        threads.swap(threads_);
+    // A task still running may post more work, which can start a new thread: join until
+    // no thread is left, not just the ones there were when stopping began.
+    for (;;) {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            threads.swap(threads_);
+        }
+        if (threads.empty()) break;
+        for (auto& t : threads)
+            if (t.joinable()) t.join();
     }
-    for (auto& t : threads)
-        if (t.joinable()) t.join();
     std::lock_guard lock(mutex_);
     for (auto& t : finished_)
         if (t.joinable()) t.join();
@@ -99,14 +104,25 @@ void ThreadPool::run(std::size_t index) {
 }
 
 void post_to_main(Task task) {
-    auto* heap = new Task(std::move(task));  // owned by the GLib callback below
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    GMainContext* main_context = g_main_context_default();
+    if (g_main_context_is_owner(main_context)) {
+        task();
+        return;
+    }
+    // Queued even when the main context is free at this moment (before the main loop starts,
+    // after it ends): g_main_context_invoke would then run the task on the calling thread.
+    auto* heap = new Task(std::move(task));  // owned by the source below
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
         [](gpointer data) -> gboolean {
             (*static_cast<Task*>(data))();
             return G_SOURCE_REMOVE;
         },
         heap, [](gpointer data) { delete static_cast<Task*>(data); });
+    g_source_attach(source, main_context);
+    g_source_unref(source);
 }
 
 }  // namespace tarsel::shell

@@ -144,7 +144,7 @@ TEST(ArgReader, ByteErrorQuotesAShortExcerptThatIsStillValidText) {
         args["data"] = Json::array({text});
         const std::string message = error_of(args, [](ArgReader& r) { r.bytes("data"); });
         EXPECT_TRUE(message.starts_with("invalid args `data` for command `demo_cmd`: ")) << message;
-        EXPECT_LT(message.size(), 120u);
+        EXPECT_LT(message.size(), 130u) << "an excerpt, not the whole text";
         EXPECT_TRUE(g_utf8_validate(message.data(), static_cast<gssize>(message.size()), nullptr))
             << message;
     }

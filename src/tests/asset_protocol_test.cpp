@@ -82,10 +82,13 @@ TEST(AssetLookup, DamagedDataOrAWrongSizeGivesNothing) {
         {"truncated", {good.path, good.content_type, good.data, good.size - 1, good.raw_size}},
         {"cut in half", {good.path, good.content_type, good.data, good.size / 2, good.raw_size}},
         {"no data", {good.path, good.content_type, good.data, 0, good.raw_size}},
-        {"flipped header", {good.path, good.content_type, flipped.data(), flipped.size(), good.raw_size}},
+        {"flipped header",
+         {good.path, good.content_type, flipped.data(), flipped.size(), good.raw_size}},
         {"garbage", {good.path, good.content_type, garbage, sizeof garbage, good.raw_size}},
-        {"raw size too small", {good.path, good.content_type, good.data, good.size, good.raw_size - 1}},
-        {"raw size too large", {good.path, good.content_type, good.data, good.size, good.raw_size + 1}},
+        {"raw size too small",
+         {good.path, good.content_type, good.data, good.size, good.raw_size - 1}},
+        {"raw size too large",
+         {good.path, good.content_type, good.data, good.size, good.raw_size + 1}},
         {"raw size zero", {good.path, good.content_type, good.data, good.size, 0}},
     };
     for (const Case& c : cases) {

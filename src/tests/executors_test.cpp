@@ -7,6 +7,9 @@
 #include <future>
 #include <latch>
 #include <stdexcept>
+#include <thread>
+
+#include <glib.h>
 
 namespace tarsel::shell {
 namespace {
@@ -101,6 +104,25 @@ TEST(ThreadPool, ThrowingTaskDoesNotKillThePool) {
     ASSERT_EQ(later.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(later.get(), before.get_future().get()) << "the same thread carries on";
     EXPECT_EQ(pool.thread_count(), 1u);
+}
+
+TEST(PostToMain, RunsOnTheThreadThatTurnsTheMainLoop) {
+    // Nobody owns the main context here, as before the main loop starts or after it ends:
+    // the task must still wait for the main thread rather than run on the poster's.
+    std::atomic<std::thread::id> ran_on{};
+    std::thread([&] { post_to_main([&] { ran_on = std::this_thread::get_id(); }); }).join();
+    EXPECT_EQ(ran_on.load(), std::thread::id());
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (ran_on.load() == std::thread::id() && std::chrono::steady_clock::now() < deadline)
+        g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(ran_on.load(), std::this_thread::get_id());
+
+    // On the thread that owns the main context the task runs at once.
+    ASSERT_TRUE(g_main_context_acquire(nullptr));
+    bool ran = false;
+    post_to_main([&] { ran = true; });
+    g_main_context_release(nullptr);
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace
