@@ -41,7 +41,10 @@ ArgError::ArgError(const std::string& command, const std::string& arg, const std
     : CommandError("invalid args `" + arg + "` for command `" + command + "`: " + problem) {}
 
 ArgReader::ArgReader(std::string command, const Json& args, std::vector<ByteVector> buffers)
-    : command_(std::move(command)), args_(args), buffers_(std::move(buffers)) {}
+    : command_(std::move(command)),
+      args_(args),
+      buffers_(std::move(buffers)),
+      buffer_taken_(buffers_.size(), false) {}
 
 void ArgReader::fail(const char* name, const std::string& problem) const {
     throw ArgError(command_, name, problem);
@@ -172,7 +175,10 @@ ByteVector ArgReader::bytes(const char* name) {
         auto ref = v.find("$bytes");
         if (v.size() == 1 && ref != v.end() && ref->is_number_unsigned() &&
             ref->get<std::uint64_t>() < buffers_.size()) {
-            return std::move(buffers_[ref->get<std::size_t>()]);
+            const auto index = ref->get<std::size_t>();
+            if (buffer_taken_[index]) fail(name, "the byte buffer is already used by another argument");
+            buffer_taken_[index] = true;
+            return std::move(buffers_[index]);
         }
         fail(name, "expected bytes, got an object");
     }

@@ -56,6 +56,7 @@ private:
     std::string command_;
     const Json& args_;
     std::vector<ByteVector> buffers_;
+    std::vector<bool> buffer_taken_;  // each buffer is moved out to exactly one argument
 };
 
 }  // namespace tarsel::shell

@@ -82,6 +82,7 @@ TEST(ArgReader, EveryBadInputIsRejectedWithTheSameSentenceShape) {
         {R"({"data":{"$bytes":0,"n":1}})", "data", [](ArgReader& r) { r.bytes("data"); }, "expected bytes, got an object"},
         {R"({"data":{"bytes":0}})",  "data",  [](ArgReader& r) { r.bytes("data"); }, "expected bytes, got an object"},
         {R"({"data":{"$bytes":18446744073709551615}})", "data", [](ArgReader& r) { r.bytes("data"); }, "got an object"},
+        {R"({"a":{"$bytes":0},"data":{"$bytes":0}})", "data", [](ArgReader& r) { r.bytes("a"); r.bytes("data"); }, "already used by another argument"},
     };
     // clang-format on
     for (const Case& c : cases) {
