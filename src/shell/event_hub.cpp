@@ -46,12 +46,13 @@ void EventHub::page_ready() {
     Deliver deliver;
     {
         std::lock_guard lock(mutex_);
+        // Without a way to deliver yet, keep holding events rather than dropping them.
+        if (!deliver_) return;
         ready_ = true;
         pending.swap(queued_);
         deliver = deliver_;
     }
-    if (deliver)
-        for (const auto& script : pending) deliver(script);
+    for (const auto& script : pending) deliver(script);
 }
 
 void EventHub::page_unloaded() {
@@ -63,7 +64,7 @@ void EventHub::page_unloaded() {
 std::uint64_t EventHub::add_listener(const std::string& event) {
     std::lock_guard lock(mutex_);
     std::uint64_t id = next_listener_++;
-    listeners_[event][id] = true;
+    listeners_[event].insert(id);
     return id;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -43,7 +44,7 @@ private:
     Deliver deliver_;
     bool ready_ = false;
     std::deque<std::string> queued_;
-    std::map<std::string, std::map<std::uint64_t, bool>> listeners_;
+    std::map<std::string, std::set<std::uint64_t>> listeners_;
     std::uint64_t next_listener_ = 1;
 };
 
