@@ -27,6 +27,8 @@
 #include "shell/glib_ptr.hpp"
 #include "shell/ipc_bridge.hpp"
 #include "shell/web_window.hpp"
+#include "shell/window_registry.hpp"
+#include "plugins/plugin_context.hpp"
 
 namespace tarsel::app {
 namespace {
@@ -60,7 +62,10 @@ struct Instance {
     std::unique_ptr<shell::IpcBridge> bridge;
     GObjectPtr<WebKitWebContext> context;
     GObjectPtr<WebKitUserContentManager> content;
-    std::unique_ptr<shell::WebWindow> main_window;
+    shell::WindowRegistry windows;
+    shell::WebWindow* main_window = nullptr;  // owned by `windows`
+    GtkApplication* gtk_app = nullptr;
+    plugins::PluginContext plugin_context{events, windows, {}};
 
     std::string page_url() const {
         return options.dev_url.empty() ? std::string(shell::kAppOrigin) + "/index.html"
@@ -100,7 +105,7 @@ void register_commands(Instance& self, const std::vector<PluginSetup>& plugins) 
     plugins::register_app_plugin(self.registry);
     plugins::register_event_plugin(self.registry, self.events);
     plugins::register_window_plugin(self.registry, [&self](const std::string& label) {
-        return (label == kMainLabel && self.main_window) ? self.main_window.get() : nullptr;
+        return self.windows.find(label);
     });
     self.registry.add("page_ready", shell::CommandKind::Main,
                       [&self](shell::ArgReader&) -> shell::CommandWork {
@@ -172,14 +177,19 @@ void open_main_window(GtkApplication* app, Instance& self) {
     options.min_height = 600;
     options.decorated = false;
     options.controlled_by_automation = self.options.automation;
-    self.main_window = std::make_unique<shell::WebWindow>(app, self.context.get(),
-                                                          self.content.get(), options);
+    self.main_window = self.windows.add(std::make_unique<shell::WebWindow>(
+        app, self.context.get(), self.content.get(), options));
     self.bridge->attach(self.main_window->view(), self.content.get());
 
-    auto* window = self.main_window.get();
+    auto* window = self.main_window;
     window->on_focus_change = [&self](bool focused) {
         write_focus_line(kMainLabel, focused);
         if (focused) self.events.emit(kRefocusedEvent, nullptr);
+    };
+    window->on_destroyed = [&self] {
+        // Pop-out windows do not outlive the application window.
+        self.main_window = nullptr;
+        g_application_quit(G_APPLICATION(self.gtk_app));
     };
     window->on_close_request = [&self]() {
         // A page that listens decides itself (unsaved work) and then destroys the window.
@@ -198,6 +208,19 @@ void open_main_window(GtkApplication* app, Instance& self) {
     }
     gtk_widget_show_all(GTK_WIDGET(window->window()));
     gtk_window_present(window->window());
+}
+
+shell::WebWindow* open_content_window(Instance& self, const shell::WindowOptions& options) {
+    if (!self.gtk_app || !self.context) return nullptr;
+    // A content manager of its own: no bridge script, no message handler.
+    auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    auto* window = self.windows.add(std::make_unique<shell::WebWindow>(
+        self.gtk_app, self.context.get(), content.get(), options));
+    window->on_focus_change = [label = options.label](bool focused) {
+        write_focus_line(label, focused);
+    };
+    gtk_widget_show_all(GTK_WIDGET(window->window()));
+    return window;
 }
 
 void run_startup_hook(Instance& self, const std::vector<std::string>& argv,
@@ -235,7 +258,8 @@ int on_command_line(GApplication* gapp, GApplicationCommandLine* command_line, g
         handle_second_launch(self, argv, cwd);
         return 0;
     }
-    if (!self.main_window) {
+    if (!self.main_window && !self.gtk_app) {
+        self.gtk_app = GTK_APPLICATION(gapp);
         self.events.set_deliver([&self](const std::string& script) {
             if (!self.main_window || !self.main_window->alive()) return;
             webkit_web_view_evaluate_javascript(self.main_window->view(), script.c_str(), -1,
@@ -264,6 +288,10 @@ int run_application(int argc, char** argv, const std::vector<PluginSetup>& plugi
     std::vector<std::string> args(argv, argv + argc);
     auto instance = std::make_unique<Instance>(parse_launch_options(args));
     g_instance = instance.get();
+    instance->plugin_context.open_content_window = [self = instance.get()](
+                                                       const shell::WindowOptions& options) {
+        return open_content_window(*self, options);
+    };
     register_commands(*instance, plugins);
 
     auto app = GObjectPtr<GtkApplication>::adopt(
@@ -275,7 +303,7 @@ int run_application(int argc, char** argv, const std::vector<PluginSetup>& plugi
     // Orderly enough: the window and the web context go first so that WebKit's own
     // processes shut down and flush storage; pool threads that are still blocked (a
     // child that never exits) must not hold the process, so it ends without joining them.
-    instance->main_window.reset();
+    instance->windows.clear();
     instance->context = {};
     std::fflush(nullptr);
     std::_Exit(status);
