@@ -1,5 +1,6 @@
 // Starts the real application under WebKitWebDriver and hands the test a WebDriver session.
-import { spawn, type ChildProcess } from "node:child_process";
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
+import { randomUUID } from "node:crypto";
 import { mkdtempSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -14,6 +15,8 @@ export type Browser = WebdriverIO.Browser;
 
 export interface RunningApp {
   browser: Browser;
+  /** Process ids of this application instance (empty once it has exited). */
+  pids(): number[];
   /** Everything the driver and the application wrote to stderr so far. */
   log(): string;
   close(): Promise<void>;
@@ -64,6 +67,8 @@ async function waitForPort(port: number): Promise<void> {
 
 /** Starts the application and opens its page; `args` are extra command-line arguments. */
 export async function startApp(args: string[] = []): Promise<RunningApp> {
+  // A flag only this instance carries, so tests can find its process among earlier ones.
+  const marker = `--e2e-instance=${randomUUID()}`;
   const port = await freePort();
   const driver = startDriver(port);
   try {
@@ -76,13 +81,21 @@ export async function startApp(args: string[] = []): Promise<RunningApp> {
       capabilities: {
         browserName: "tarsel",
         "wdio:enforceWebDriverClassic": true,
-        "webkitgtk:browserOptions": { binary: BINARY, args: ["--automation", ...args] },
+        "webkitgtk:browserOptions": { binary: BINARY, args: ["--automation", marker, ...args] },
       } as WebdriverIO.Capabilities,
     });
     await browser.url(APP_URL);
     await waitFor("the page title", async () => (await browser.getTitle()) === "Tarsel");
     return {
       browser,
+      pids: () => {
+        try {
+          return execFileSync("pgrep", ["-f", `^${BINARY} --automation ${marker}`], { encoding: "utf8" })
+            .split("\n").filter(Boolean).map(Number);
+        } catch {
+          return [];
+        }
+      },
       log: () => driver.output.join(""),
       close: async () => {
         await browser.deleteSession().catch(() => {});

@@ -1,16 +1,6 @@
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { describe, it } from "node:test";
-import { BINARY, startApp } from "../support/app.ts";
-
-function killApplication(signal: string): void {
-  // Every instance of this test run shares its private HOME; only ours is running.
-  try {
-    execFileSync("pkill", [`-${signal}`, "-f", `^${BINARY} --automation`]);
-  } catch {
-    // already gone
-  }
-}
+import { startApp, waitFor } from "../support/app.ts";
 
 describe("web storage", () => {
   it("survives a restart after the process was killed", async () => {
@@ -19,7 +9,10 @@ describe("web storage", () => {
     await first.browser.execute((v: string) => localStorage.setItem("tarsel.e2e", v), stamp);
     // WebKit writes local storage from its network process shortly after the change.
     await new Promise((r) => setTimeout(r, 1500));
-    killApplication("KILL");
+    const pids = first.pids();
+    assert.equal(pids.length, 1);
+    process.kill(pids[0]!, "SIGKILL");
+    await waitFor("the killed application to go", () => first.pids().length === 0);
     await first.close();
 
     const second = await startApp();

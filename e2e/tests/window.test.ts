@@ -1,16 +1,6 @@
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { after, before, describe, it } from "node:test";
-import { BINARY, invokeInPage, startApp, waitFor, type RunningApp } from "../support/app.ts";
-
-function appRunning(): boolean {
-  try {
-    execFileSync("pgrep", ["-f", `^${BINARY} --automation`]);
-    return true;
-  } catch {
-    return false;
-  }
-}
+import { invokeInPage, startApp, waitFor, type RunningApp } from "../support/app.ts";
 
 describe("closing the main window", () => {
   let app: RunningApp;
@@ -36,6 +26,6 @@ describe("closing the main window", () => {
     await app.browser.execute(() => (window as unknown as { __unlisten: () => void }).__unlisten());
     await new Promise((r) => setTimeout(r, 300));
     await invokeInPage(app.browser, "plugin:window|close").catch(() => undefined);
-    await waitFor("the application to exit", () => !appRunning(), 10000);
+    await waitFor("the application to exit", () => app.pids().length === 0, 10000);
   });
 });
