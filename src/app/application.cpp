@@ -17,7 +17,15 @@
 #include "commands/host_commands.hpp"
 #include "platform/paths.hpp"
 #include "plugins/app_plugin.hpp"
+#include "plugins/dialog_plugin.hpp"
 #include "plugins/event_plugin.hpp"
+#include "plugins/fs_plugin.hpp"
+#include "plugins/notification_plugin.hpp"
+#include "plugins/opener_plugin.hpp"
+#include "plugins/path_plugin.hpp"
+#include "plugins/process_plugin.hpp"
+#include "plugins/store_plugin.hpp"
+#include "plugins/webview_plugin.hpp"
 #include "plugins/window_plugin.hpp"
 #include "shell/asset_protocol.hpp"
 #include "shell/command_dispatcher.hpp"
@@ -107,6 +115,15 @@ void register_commands(Instance& self, const std::vector<PluginSetup>& plugins) 
     plugins::register_window_plugin(self.registry, [&self](const std::string& label) {
         return self.windows.find(label);
     });
+    plugins::register_window_queries(self.registry, self.plugin_context);
+    plugins::register_dialog_plugin(self.registry, self.plugin_context);
+    plugins::register_notification_plugin(self.registry);
+    plugins::register_opener_plugin(self.registry);
+    plugins::register_process_plugin(self.registry, self.plugin_context);
+    plugins::register_webview_plugin(self.registry, self.plugin_context);
+    plugins::register_fs_plugin(self.registry, self.plugin_context);
+    plugins::register_path_plugin(self.registry, self.plugin_context);
+    plugins::register_store_plugin(self.registry, self.plugin_context);
     self.registry.add("page_ready", shell::CommandKind::Main,
                       [&self](shell::ArgReader&) -> shell::CommandWork {
                           return [&self]() -> shell::CommandResult {

@@ -1,0 +1,369 @@
+#include "plugins/fs_io.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <utility>
+
+#include "shell/command_error.hpp"
+
+namespace tarsel::plugins {
+namespace {
+
+using shell::CommandError;
+using shell::os_error_text;
+
+constexpr std::string_view kTempTag = ".tarsel-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
+[[noreturn]] void fail(const char* verb, const std::string& shown, int err) {
+    throw CommandError(std::string("cannot ") + verb + " " + quoted(shown) + ": " +
+                       os_error_text(err));
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // close() reports late write errors (full disk on a network file system).
+    int close() {
+        const int rc = ::close(std::exchange(fd_, -1));
+        return rc == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// The folder holding `path`'s last name, opened without following any link, and that
+// name ("." for the root).
+struct Parent {
+    Fd dir;
+    std::string name;
+};
+
+Parent open_parent(const std::string& path, const char* verb, const std::string& shown) {
+    const auto slash = path.rfind('/');
+    if (path == "/" || slash == std::string::npos) {
+        Fd root(fs_open_folder("/"));
+        if (root.get() < 0) fail(verb, shown, -root.get());
+        return {std::move(root), "."};
+    }
+    Fd dir(fs_open_folder(slash == 0 ? "/" : path.substr(0, slash)));
+    if (dir.get() < 0) fail(verb, shown, -dir.get());
+    return {std::move(dir), path.substr(slash + 1)};
+}
+
+int write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+std::string temp_name_for(const std::string& name) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string suffix(12, '0');
+    for (char& c : suffix) c = kHex[random() & 15];
+    // Kept within the system's limit on one name.
+    return "." + name.substr(0, 200) + std::string(kTempTag) + suffix + std::string(kTempSuffix);
+}
+
+bool is_dot_or_dotdot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+std::vector<std::string> names_in(int dir_fd, const std::string& shown) {
+    const int copy = ::dup(dir_fd);
+    if (copy < 0) fail("read the folder", shown, errno);
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        const int err = errno;
+        ::close(copy);
+        fail("read the folder", shown, err);
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!is_dot_or_dotdot(entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err != 0) fail("read the folder", shown, err);
+    return names;
+}
+
+// Removes `name` inside the folder `parent_fd`. Folders are opened with O_NOFOLLOW
+// relative to their parent's descriptor, so a link swapped in mid-way is removed as a
+// link and never entered.
+void remove_tree_at(int parent_fd, const std::string& name, const std::string& shown) {
+    Fd dir(::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0) {
+        if (errno != ENOTDIR && errno != ELOOP) fail("remove", shown, errno);
+        if (::unlinkat(parent_fd, name.c_str(), 0) != 0 && errno != ENOENT)
+            fail("remove", shown, errno);
+        return;
+    }
+    for (const std::string& child : names_in(dir.get(), shown)) {
+        if (::unlinkat(dir.get(), child.c_str(), 0) == 0 || errno == ENOENT) continue;
+        if (errno != EISDIR) fail("remove", shown, errno);
+        remove_tree_at(dir.get(), child, shown);
+    }
+    dir.close();
+    if (::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        fail("remove", shown, errno);
+}
+
+void write_atomic_in(int dir, const std::string& name, const std::string& shown,
+                     std::string_view data, std::optional<mode_t> mode) {
+    std::string temp;
+    int raw = -1;
+    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        temp = temp_name_for(name);
+        // 0666 less the umask, as any new file.
+        raw =
+            ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (raw < 0 && errno != EEXIST) fail("write", shown, errno);
+    }
+    if (raw < 0) fail("write", shown, EEXIST);
+    Fd fd(raw);
+    int err = 0;
+    if (mode && ::fchmod(fd.get(), *mode) != 0) err = errno;
+    if (!err) err = write_all(fd.get(), data);
+    if (!err && ::fsync(fd.get()) != 0) err = errno;
+    if (!err) err = fd.close();
+    if (!err && ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlinkat(dir, temp.c_str(), 0);
+        fail("write", shown, err);
+    }
+    // The rename itself reaches the disk with the folder.
+    Fd folder(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) ::fsync(folder.get());
+}
+
+}  // namespace
+
+int fs_open_folder(const std::string& path) {
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string name = path.substr(at, end - at);
+        at = end + 1;
+        if (name.empty() || name == ".") continue;
+        // A resolved path has no "..": one here would step outside what was checked.
+        const int next = name == ".." ? -1
+                                      : ::openat(fd, name.c_str(),
+                                                 O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = name == ".." ? EINVAL : errno;
+        ::close(fd);
+        if (next < 0) return -err;
+        fd = next;
+    }
+    return fd;
+}
+
+std::vector<std::uint8_t> fs_read_file(const std::string& path, const std::string& shown,
+                                       std::uint64_t max_bytes) {
+    const Parent parent = open_parent(path, "read", shown);
+    // O_NONBLOCK: opening a named pipe must not wait for a writer.
+    Fd fd(::openat(parent.dir.get(), parent.name.c_str(),
+                   O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (fd.get() < 0) fail("read", shown, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) fail("read", shown, errno);
+    if (S_ISDIR(st.st_mode)) fail("read", shown, EISDIR);
+    if (!S_ISREG(st.st_mode))
+        throw CommandError("cannot read " + quoted(shown) + ": not a regular file");
+    const auto too_large = [&] {
+        return CommandError(quoted(shown) + " is larger than " + std::to_string(max_bytes >> 20) +
+                            " MiB, the most TarselSpace reads at once");
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) throw too_large();
+    const auto read_some = [&](std::uint8_t* into, std::size_t size) -> std::size_t {
+        for (;;) {
+            const ssize_t n = ::read(fd.get(), into, size);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) fail("read", shown, errno);
+        }
+    };
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size));
+    std::size_t used = 0;
+    while (used < data.size()) {
+        const std::size_t n = read_some(data.data() + used, data.size() - used);
+        if (n == 0) break;
+        used += n;
+    }
+    data.resize(used);
+    // The file may have grown since fstat: the rest in small steps, up to the limit.
+    std::uint8_t chunk[64 * 1024];
+    while (const std::size_t n = read_some(chunk, sizeof chunk)) {
+        if (data.size() + n > max_bytes) throw too_large();
+        data.insert(data.end(), chunk, chunk + n);
+    }
+    return data;
+}
+
+bool fs_is_temp_name(std::string_view name) {
+    return name.starts_with('.') && name.ends_with(kTempSuffix) &&
+           name.find(kTempTag) != std::string_view::npos;
+}
+
+void fs_write_atomic(const std::string& path, const std::string& shown, std::string_view data,
+                     std::optional<mode_t> mode) {
+    const Parent parent = open_parent(path, "write", shown);
+    write_atomic_in(parent.dir.get(), parent.name, shown, data, mode);
+}
+
+void fs_write_file(const std::string& path, const std::string& shown, std::string_view data,
+                   FsWriteOptions options) {
+    const Parent parent = open_parent(path, "write", shown);
+    const int dir = parent.dir.get();
+    const char* name = parent.name.c_str();
+    struct stat st {};
+    std::optional<mode_t> mode;
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) fail("write", shown, EISDIR);
+        if (!S_ISREG(st.st_mode))
+            throw CommandError("cannot write " + quoted(shown) + ": not a regular file");
+        // A replacement must not get around a file the user made read-only.
+        if (::faccessat(dir, name, W_OK, 0) != 0) fail("write", shown, errno);
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT || !options.create) {
+        fail("write", shown, errno);
+    }
+    if (!options.append) {
+        write_atomic_in(dir, parent.name, shown, data, mode);
+        return;
+    }
+    // O_NONBLOCK and the check after opening: what was swapped in meanwhile (a named pipe)
+    // is neither waited for nor written.
+    Fd fd(::openat(dir, name, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_CREAT,
+                   0666));
+    if (fd.get() < 0) fail("write", shown, errno);
+    if (::fstat(fd.get(), &st) != 0) fail("write", shown, errno);
+    if (!S_ISREG(st.st_mode))
+        throw CommandError("cannot write " + quoted(shown) + ": not a regular file");
+    int err = write_all(fd.get(), data);
+    if (!err) err = fd.close();
+    if (err) fail("write", shown, err);
+}
+
+std::vector<FsDirEntry> fs_read_dir(const std::string& path, const std::string& shown) {
+    const Parent parent = open_parent(path, "read the folder", shown);
+    Fd dir(::openat(parent.dir.get(), parent.name.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0) fail("read the folder", shown, errno);
+    std::vector<FsDirEntry> entries;
+    for (std::string& name : names_in(dir.get(), shown)) {
+        FsDirEntry entry;
+        struct stat st {};
+        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
+        entry.is_symlink = S_ISLNK(st.st_mode);
+        // A broken link is neither a file nor a folder.
+        if (entry.is_symlink && ::fstatat(dir.get(), name.c_str(), &st, 0) != 0) st.st_mode = 0;
+        entry.is_directory = S_ISDIR(st.st_mode);
+        entry.is_file = S_ISREG(st.st_mode);
+        entry.name = std::move(name);
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FsDirEntry& a, const FsDirEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+void fs_make_dir(const std::string& path, const std::string& shown, bool recursive) {
+    if (!recursive) {
+        const Parent parent = open_parent(path, "create the folder", shown);
+        if (::mkdirat(parent.dir.get(), parent.name.c_str(), 0777) != 0)
+            fail("create the folder", shown, errno);
+        return;
+    }
+    // Down from the root, creating what is missing, never through a link.
+    Fd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) fail("create the folder", shown, errno);
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string name = path.substr(at, end - at);
+        at = end + 1;
+        if (name.empty()) continue;
+        const auto open_next = [&] {
+            return ::openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        };
+        int next = open_next();
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+                fail("create the folder", shown, errno);
+            next = open_next();
+        }
+        if (next < 0) {
+            // Something else in the way: "File exists" for the last name, else "Not a directory".
+            const bool last = at >= path.size();
+            fail("create the folder", shown, errno == ENOTDIR && last ? EEXIST : errno);
+        }
+        dir = Fd(next);
+    }
+}
+
+void fs_remove(const std::string& path, const std::string& shown, bool recursive) {
+    const Parent parent = open_parent(path, "remove", shown);
+    const int dir = parent.dir.get();
+    const char* name = parent.name.c_str();
+    struct stat st {};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) fail("remove", shown, errno);
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(dir, name, 0) != 0) fail("remove", shown, errno);
+    } else if (!recursive) {
+        if (::unlinkat(dir, name, AT_REMOVEDIR) != 0) fail("remove", shown, errno);
+    } else {
+        remove_tree_at(dir, parent.name, shown);
+    }
+}
+
+void fs_rename(const std::string& from, const std::string& to, const std::string& shown_from,
+               const std::string& shown_to) {
+    const auto fail_rename = [&](int err) {
+        throw CommandError("cannot rename " + quoted(shown_from) + " to " + quoted(shown_to) +
+                           ": " + os_error_text(err));
+    };
+    Fd source(fs_open_folder(from.substr(0, std::max<std::size_t>(from.rfind('/'), 1))));
+    if (source.get() < 0) fail_rename(-source.get());
+    Fd target(fs_open_folder(to.substr(0, std::max<std::size_t>(to.rfind('/'), 1))));
+    if (target.get() < 0) fail_rename(-target.get());
+    if (::renameat(source.get(), from.substr(from.rfind('/') + 1).c_str(), target.get(),
+                   to.substr(to.rfind('/') + 1).c_str()) != 0)
+        fail_rename(errno);
+}
+
+}  // namespace tarsel::plugins

@@ -1,0 +1,65 @@
+#pragma once
+// File operations on paths that were already resolved and checked (fs_scope). Each
+// failure throws CommandError with the system's reason and the path as the page wrote it
+// (`shown`).
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarsel::plugins {
+
+// Opens the folder `path` (resolved, absolute) by walking down from the root without
+// following any link, so a link swapped in after the path was checked cannot redirect what
+// follows; every operation below works relative to such a descriptor. Returns an O_PATH
+// descriptor, or -errno (a link on the way: -ENOTDIR).
+int fs_open_folder(const std::string& path);
+
+// Larger files are refused rather than loaded whole into memory and sent to the page.
+inline constexpr std::uint64_t kFsMaxReadBytes = 256ull << 20;
+
+std::vector<std::uint8_t> fs_read_file(const std::string& path, const std::string& shown,
+                                       std::uint64_t max_bytes = kFsMaxReadBytes);
+
+struct FsWriteOptions {
+    bool append = false;
+    bool create = true;  // a missing file is created; otherwise its absence is an error
+};
+
+// Replacing writes are atomic (see fs_write_atomic); appends append in place.
+void fs_write_file(const std::string& path, const std::string& shown, std::string_view data,
+                   FsWriteOptions options = {});
+
+// Writes `data` to a new file beside `path`, flushes it to disk and renames it over
+// `path`, so `path` holds either the old or the new content whatever happens. The new
+// file gets `mode` when given (an existing file's), else the default for new files.
+void fs_write_atomic(const std::string& path, const std::string& shown, std::string_view data,
+                     std::optional<mode_t> mode = std::nullopt);
+
+// Names fs_write_atomic gives its temporary files; a watch does not report them.
+bool fs_is_temp_name(std::string_view name);
+
+struct FsDirEntry {
+    std::string name;
+    bool is_directory = false;  // these two follow a link to its target
+    bool is_file = false;
+    bool is_symlink = false;
+};
+
+// Sorted by name.
+std::vector<FsDirEntry> fs_read_dir(const std::string& path, const std::string& shown);
+
+// With `recursive`, missing parents are created and an existing folder is no error.
+void fs_make_dir(const std::string& path, const std::string& shown, bool recursive);
+
+// Removes a file, a link (never its target) or a folder; with `recursive`, a folder with
+// its content, without following any link inside it.
+void fs_remove(const std::string& path, const std::string& shown, bool recursive);
+
+void fs_rename(const std::string& from, const std::string& to, const std::string& shown_from,
+               const std::string& shown_to);
+
+}  // namespace tarsel::plugins

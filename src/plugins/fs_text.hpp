@@ -1,0 +1,16 @@
+#pragma once
+// File bytes as text for the page, which only takes valid UTF-8.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarsel::plugins {
+
+// Each invalid sequence (its longest valid-looking start) becomes one U+FFFD; everything
+// else, NUL included, is kept.
+std::string fs_utf8_lossy(std::string_view bytes);
+
+// Lines without their "\n" or "\r\n"; a final line ending does not start another line.
+std::vector<std::string> fs_split_lines(std::string_view text);
+
+}  // namespace tarsel::plugins
