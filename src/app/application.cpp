@@ -73,7 +73,7 @@ struct Instance {
     shell::WindowRegistry windows;
     shell::WebWindow* main_window = nullptr;  // owned by `windows`
     GtkApplication* gtk_app = nullptr;
-    plugins::PluginContext plugin_context{events, windows, {}};
+    plugins::PluginContext plugin_context{events, windows, {}, {}};
 
     std::string page_url() const {
         return options.dev_url.empty() ? std::string(shell::kAppOrigin) + "/index.html"
@@ -320,6 +320,7 @@ int run_application(int argc, char** argv, const std::vector<PluginSetup>& plugi
     // Orderly enough: the window and the web context go first so that WebKit's own
     // processes shut down and flush storage; pool threads that are still blocked (a
     // child that never exits) must not hold the process, so it ends without joining them.
+    instance->plugin_context.run_before_exit();
     instance->windows.clear();
     instance->context = {};
     std::fflush(nullptr);

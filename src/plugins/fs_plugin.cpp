@@ -1,3 +1,4 @@
+#include <atomic>
 #include "plugins/fs_plugin.hpp"
 
 #include <glib.h>
@@ -83,6 +84,12 @@ public:
 
     void unwatch(std::uint64_t id) { watcher().remove(id); }
 
+    // The page that asked for the watches is gone.
+    void unwatch_all() {
+        if (!watcher_started_.load()) return;
+        for (const auto& info : watcher().list()) watcher().remove(info.id);
+    }
+
 private:
     FsWatcher& watcher() {
         std::call_once(watcher_once_, [this] {
@@ -91,6 +98,7 @@ private:
                     deliver(id, std::move(paths));
                 },
                 [this](std::string_view path) { return reportable(path); });
+            watcher_started_ = true;
         });
         return *watcher_;
     }
@@ -127,6 +135,7 @@ private:
     std::unique_ptr<FsScope> cached_scope_;
     std::chrono::steady_clock::time_point cached_at_;
     std::once_flag watcher_once_;
+    std::atomic<bool> watcher_started_{false};
     std::unique_ptr<FsWatcher> watcher_;  // last: its thread stops before the rest goes
 };
 
@@ -181,6 +190,9 @@ Decoder write_decoder(bool text) {
 
 void register_fs_plugin(shell::CommandRegistry& registry, shell::EventHub& events, FsRoots roots) {
     auto state = std::make_shared<FsState>(events, std::move(roots));
+    events.on_page_unloaded([weak = std::weak_ptr<FsState>(state)] {
+        if (auto alive = weak.lock()) alive->unwatch_all();
+    });
     // File work waits on the disk: the blocking pool, never the GTK or the git thread.
     const auto io = CommandKind::Blocking;
 

@@ -2,6 +2,7 @@
 // What the shell's plugins may use of the running application.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "shell/event_hub.hpp"
 #include "shell/web_window.hpp"
@@ -16,6 +17,14 @@ struct PluginContext {
     // registered under options.label, with the focus diagnostics. Main thread only;
     // nullptr before the application has started.
     std::function<shell::WebWindow*(const shell::WindowOptions& options)> open_content_window;
+    // Run on the main thread just before the process ends, however it ends (quit, the
+    // page's exit or restart): pending saves are written here.
+    std::vector<std::function<void()>> before_exit;
+
+    void run_before_exit() {
+        for (const auto& hook : before_exit) hook();
+        before_exit.clear();
+    }
 };
 
 }  // namespace tarsel::plugins

@@ -52,7 +52,8 @@ void release_bus_name(GApplication* app) {
 void on_shutdown(GApplication* app, gpointer) {
     if (!g_state.ending) return;
     const Ending ending = *g_state.ending;
-    // The windows and their pages close first, as at any quit.
+    // Pending saves, then the windows and their pages, as at any quit.
+    g_state.context->run_before_exit();
     g_state.context->windows.clear();
     std::fflush(nullptr);
     if (ending.restart) {

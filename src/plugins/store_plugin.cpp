@@ -78,7 +78,8 @@ void add_on_store(shell::CommandRegistry& registry, const Registry& stores, cons
 
 }  // namespace
 
-void register_store_plugin(shell::CommandRegistry& registry, std::optional<std::string> app_data) {
+std::shared_ptr<StoreRegistry> register_store_plugin(shell::CommandRegistry& registry,
+                                                     std::optional<std::string> app_data) {
     auto stores = std::make_shared<StoreRegistry>(std::move(app_data));
     // Memory only: the worker pool. Disk work: the blocking pool.
     const auto mem = CommandKind::Async;
@@ -150,11 +151,13 @@ void register_store_plugin(shell::CommandRegistry& registry, std::optional<std::
         s.save();
         return Json();
     });
+    return stores;
 }
 
-void register_store_plugin(shell::CommandRegistry& registry, PluginContext&) {
+void register_store_plugin(shell::CommandRegistry& registry, PluginContext& context) {
     const auto dir = platform::app_data_dir();
-    register_store_plugin(registry, dir ? std::optional(dir->string()) : std::nullopt);
+    auto stores = register_store_plugin(registry, dir ? std::optional(dir->string()) : std::nullopt);
+    context.before_exit.push_back([stores] { stores->flush(); });
 }
 
 }  // namespace tarsel::plugins

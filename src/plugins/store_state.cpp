@@ -258,6 +258,22 @@ void StoreRegistry::changed(std::uint64_t rid) {
     saver_wake_.notify_all();
 }
 
+void StoreRegistry::flush() {
+    std::map<std::uint64_t, std::chrono::steady_clock::time_point> due;
+    {
+        std::lock_guard lock(saver_mutex_);
+        due.swap(due_);
+    }
+    for (const auto& [rid, at] : due) {
+        try {
+            get(rid)->save();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[store] saving store %llu failed: %s\n",
+                         static_cast<unsigned long long>(rid), e.what());
+        }
+    }
+}
+
 void StoreRegistry::run_saver() {
     std::unique_lock lock(saver_mutex_);
     for (;;) {

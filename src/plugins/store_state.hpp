@@ -70,6 +70,8 @@ public:
 
     // After a change: saves the store once its delay has passed without another change.
     void changed(std::uint64_t rid);
+    // Saves now every store whose delayed save is still waiting.
+    void flush();
 
     // The resolved file for `path`; throws CommandError for an absolute path, "..", or a
     // place outside the data folder (through a link).

@@ -56,9 +56,19 @@ void EventHub::page_ready() {
 }
 
 void EventHub::page_unloaded() {
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        ready_ = false;
+        listeners_.clear();
+        observers = unload_observers_;
+    }
+    for (const auto& observer : observers) observer();
+}
+
+void EventHub::on_page_unloaded(std::function<void()> observer) {
     std::lock_guard lock(mutex_);
-    ready_ = false;
-    listeners_.clear();
+    unload_observers_.push_back(std::move(observer));
 }
 
 std::uint64_t EventHub::add_listener(const std::string& event) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/args.hpp"
 
@@ -28,6 +29,8 @@ public:
     // Main thread: the page installed its listeners / a new page is loading.
     void page_ready();
     void page_unloaded();
+    // Work tied to one page's life (file watches) ends when the page goes.
+    void on_page_unloaded(std::function<void()> observer);
 
     // Native bookkeeping of the page's listeners (the page keeps the handlers).
     std::uint64_t add_listener(const std::string& event);
@@ -46,6 +49,7 @@ private:
     std::deque<std::string> queued_;
     std::map<std::string, std::set<std::uint64_t>> listeners_;
     std::uint64_t next_listener_ = 1;
+    std::vector<std::function<void()>> unload_observers_;
 };
 
 }  // namespace tarsel::shell

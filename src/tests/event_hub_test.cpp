@@ -110,8 +110,11 @@ TEST(EventHub, UnloadForgetsListeners) {
     hub.remove_listener("tarsel://open-folder", second);
     EXPECT_FALSE(hub.has_listener("tarsel://open-folder"));
     hub.add_listener("x");
+    int unloads = 0;
+    hub.on_page_unloaded([&unloads] { ++unloads; });
     hub.page_unloaded();
     EXPECT_FALSE(hub.has_listener("x"));
+    EXPECT_EQ(unloads, 1) << "work tied to the page (file watches) must hear that it went";
 }
 
 // Runs `script` in a bare JavaScriptCore context whose page dispatcher records its

@@ -179,5 +179,18 @@ TEST(StoreRegistry, AutoSaveWaitsForAPauseAndPendingSavesAreFlushedOnShutdown) {
     EXPECT_EQ(Json::parse(slurp(slow)), (Json{{"kept", true}}));
 }
 
+TEST(StoreRegistry, FlushWritesWaitingSavesAtOnce) {
+    // The process ends without unwinding: a save still waiting for its pause must be
+    // written by the flush that runs just before.
+    TempDir dir;
+    StoreRegistry stores(dir.path().string());
+    const auto rid = stores.load("settings.json", Json::object(), 1h);
+    stores.get(rid)->set("theme", "Paper");
+    stores.changed(rid);
+    EXPECT_FALSE(fs::exists(dir / "settings.json"));
+    stores.flush();
+    EXPECT_EQ(Json::parse(slurp(dir / "settings.json")), (Json{{"theme", "Paper"}}));
+}
+
 }  // namespace
 }  // namespace tarsel::plugins

@@ -44,7 +44,7 @@ TEST(WebviewRules, CreateRefusesBeforeOpeningAnything) {
     PluginContext context{events, windows, [&opened](const shell::WindowOptions&) -> shell::WebWindow* {
                               ++opened;
                               return nullptr;
-                          }};
+                          }, {}};
     shell::CommandRegistry registry;
     register_webview_plugin(registry, context);
     const char* name = "plugin:webview|create_webview_window";
