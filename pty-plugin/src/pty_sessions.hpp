@@ -1,0 +1,63 @@
+#pragma once
+// The table of terminal sessions the page drives by id. Every operation looks the session
+// up under a shared lock and runs without it; each part of a session (terminal pair,
+// reader, writer, killer, child status) has its own lock, so a pending read, a pending
+// exit-status wait and a write, resize or kill never wait on each other.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <span>
+
+#include "reaper.hpp"
+#include "shell/args.hpp"
+#include "spawn_child.hpp"
+
+namespace tarsel::pty {
+
+// The most one read returns to the page.
+inline constexpr std::size_t kReadCap = 4096;
+
+class PtySessions {
+public:
+    PtySessions() = default;
+    // Kills every session still in the table (SIGKILL, no grace) and reaps all children.
+    ~PtySessions();
+    PtySessions(const PtySessions&) = delete;
+    PtySessions& operator=(const PtySessions&) = delete;
+
+    // Returns the new session's id: 0, 1, 2, ... in order, never reused; a failed spawn
+    // takes none.
+    std::uint32_t spawn(const SpawnRequest& request);
+
+    // One read() of at most `cap` bytes, returned as is. Empty: end of output, which is
+    // also what Linux's EIO (every slave descriptor closed) means, and what a read that
+    // was waiting when the session was killed returns.
+    shell::ByteVector read(std::uint32_t id, std::size_t cap = kReadCap);
+
+    // Writes all of `data`, waiting while the terminal's input is full.
+    void write(std::uint32_t id, std::span<const std::uint8_t> data);
+
+    void resize(std::uint32_t id, std::uint16_t cols, std::uint16_t rows);
+
+    // Removes the id and hangs up: SIGHUP and SIGCONT to every process of the child's
+    // session, the terminal closed, and kHangupGrace later SIGKILL to whatever is left.
+    // Returns at once; pending reads and writes of the session end.
+    void kill(std::uint32_t id);
+
+    // Waits for the child to end: its exit code, or 128 + the signal that ended it.
+    std::uint32_t exitstatus(std::uint32_t id);
+
+private:
+    class Session;
+    std::shared_ptr<Session> find(std::uint32_t id) const;
+
+    Reaper reaper_;  // first: outlives the sessions it reaps for
+    mutable std::shared_mutex table_mutex_;
+    std::map<std::uint32_t, std::shared_ptr<Session>> table_;
+    std::atomic<std::uint32_t> next_id_{0};
+};
+
+}  // namespace tarsel::pty

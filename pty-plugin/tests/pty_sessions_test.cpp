@@ -1,0 +1,271 @@
+#include "pty_sessions.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <set>
+
+#include "pty_test_support.hpp"
+#include "shell/command_error.hpp"
+#include "tests/host_test_support.hpp"
+
+namespace tarsel::pty {
+namespace {
+
+using namespace std::chrono_literals;
+using test::eventually;
+using test::live_members;
+using test::read_to_end;
+using test::read_until;
+using test::shell;
+
+SpawnRequest program(std::string file, std::vector<std::string> args = {}) {
+    SpawnRequest request;
+    request.file = std::move(file);
+    request.args = std::move(args);
+    return request;
+}
+
+template <class Call>
+std::string error_of(Call call) {
+    try {
+        call();
+    } catch (const shell::CommandError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(PtySessions, IdsCountUpFromZeroAndAreNeverReused) {
+    PtySessions sessions;
+    for (std::uint32_t expected : {0u, 1u, 2u}) EXPECT_EQ(sessions.spawn(program("true")), expected);
+    sessions.kill(1);
+    EXPECT_EQ(sessions.spawn(program("true")), 3u);
+    EXPECT_EQ(error_of([&] { sessions.kill(1); }), "Unavaliable pid");
+    EXPECT_EQ(sessions.exitstatus(2), 0u);  // the others are untouched
+}
+
+TEST(PtySessions, ReadsReturnTheOutputExactlyOnceThenEndOfOutput) {
+    std::string lines;
+    for (int i = 1; i <= 20000; ++i) lines += std::to_string(i) + "\n";
+    const std::string expected = test::as_terminal_output(lines);  // ~108 KB, many chunks
+    for (std::size_t cap : {kReadCap, std::size_t{7}}) {
+        PtySessions sessions;
+        const auto id = sessions.spawn(shell("seq 1 20000"));
+        std::vector<std::size_t> sizes;
+        EXPECT_EQ(read_to_end(sessions, id, cap, &sizes), expected) << "cap " << cap;
+        for (std::size_t size : sizes) EXPECT_LE(size, cap);
+        EXPECT_TRUE(sessions.read(id, cap).empty()) << "the end stays the end";
+        EXPECT_EQ(sessions.exitstatus(id), 0u);
+    }
+}
+
+TEST(PtySessions, ExitStatusIsTheCodeOr128PlusTheSignal) {
+    const struct {
+        const char* script;
+        std::uint32_t code;
+    } cases[] = {
+        {"exit 0", 0},
+        {"exit 3", 3},
+        {"kill -KILL $$", 128 + SIGKILL},
+        {"kill -TERM $$", 128 + SIGTERM},
+    };
+    PtySessions sessions;
+    for (const auto& c : cases) {
+        const auto id = sessions.spawn(shell(c.script));
+        EXPECT_EQ(sessions.exitstatus(id), c.code) << c.script;
+        EXPECT_EQ(sessions.exitstatus(id), c.code) << "asked again: " << c.script;
+    }
+}
+
+TEST(PtySessions, ExitStatusResolvesWhenTheSessionIsKilledMeanwhile) {
+    const struct {
+        const char* script;
+        std::uint32_t code;
+    } cases[] = {
+        {"echo ready; exec sleep 1000", 128 + SIGHUP},
+        // Ignores the hangup, so only the SIGKILL after the grace ends it.
+        {"trap '' HUP; echo ready; exec sleep 1000", 128 + SIGKILL},
+    };
+    for (const auto& c : cases) {
+        PtySessions sessions;
+        const auto id = sessions.spawn(shell(c.script));
+        ASSERT_NE(read_until(sessions, id, "ready").find("ready"), std::string::npos);
+        auto status = std::async(std::launch::async, [&] { return sessions.exitstatus(id); });
+        std::this_thread::sleep_for(100ms);  // let the wait begin before the kill
+        sessions.kill(id);
+        ASSERT_EQ(status.wait_for(10s), std::future_status::ready) << c.script;
+        EXPECT_EQ(status.get(), c.code) << c.script;
+    }
+}
+
+TEST(PtySessions, KillEndsEveryProcessOfTheSession) {
+    // Job control puts each job in a process group of its own: one plain, one immune to
+    // the hangup, one stopped.
+    const std::string script =
+        "set -m; sleep 1000 & (trap '' HUP; echo immune; exec sleep 1000) & "
+        "sleep 1000 & kill -STOP $!; echo \"ready $$.\"; read x";
+    for (const char* shell_program : {"/bin/sh", "bash"}) {
+        PtySessions sessions;
+        const auto id = sessions.spawn(program(shell_program, {"-c", script}));
+        std::string seen = read_until(sessions, id, ".");
+        if (seen.find("immune") == std::string::npos) seen += read_until(sessions, id, "immune");
+        const auto at = seen.find("ready ");
+        ASSERT_NE(at, std::string::npos) << seen;
+        const pid_t sid = std::atoi(seen.c_str() + at + 6);
+        ASSERT_TRUE(eventually([&] { return live_members(sid).size() == 4; })) << shell_program;
+        std::set<pid_t> groups;
+        for (const auto& p : live_members(sid)) groups.insert(p.pgrp);
+        ASSERT_EQ(groups.size(), 4u) << "the fixture needs jobs in other process groups";
+
+        sessions.kill(id);
+        EXPECT_TRUE(eventually([&] { return live_members(sid).empty(); }))
+            << live_members(sid).size() << " processes of the " << shell_program
+            << " session still alive";
+    }
+}
+
+TEST(PtySessions, KillEndsAReadEvenWhileAnEscapedProcessHoldsTheTerminal) {
+    PtySessions sessions;
+    // setsid leaves the session but keeps the terminal as stdout, so no end of output comes.
+    const auto id = sessions.spawn(shell("setsid sleep 1000 & echo \"escaped $!.\"; read x"));
+    const std::string seen = read_until(sessions, id, ".");
+    const auto at = seen.find("escaped ");
+    ASSERT_NE(at, std::string::npos) << seen;
+    const pid_t escaped = std::atoi(seen.c_str() + at + 8);
+    ASSERT_GT(escaped, 0);
+
+    auto rest = std::async(std::launch::async, [&] { return read_to_end(sessions, id); });
+    std::this_thread::sleep_for(100ms);  // let the read wait
+    sessions.kill(id);
+    EXPECT_EQ(rest.wait_for(10s), std::future_status::ready);
+    ::kill(escaped, SIGKILL);
+    rest.wait();
+}
+
+TEST(PtySessions, PendingReadAndExitWaitDoNotHoldUpWriteOrResize) {
+    PtySessions sessions;
+    SpawnRequest request = shell("stty size; read x; stty size; echo \"got $x\"");
+    request.cols = 80;
+    request.rows = 24;
+    const auto id = sessions.spawn(request);
+    auto output = std::async(std::launch::async, [&] { return read_until(sessions, id, "got hi"); });
+    auto status = std::async(std::launch::async, [&] { return sessions.exitstatus(id); });
+    std::this_thread::sleep_for(100ms);  // both are waiting now
+
+    sessions.resize(id, 100, 30);
+    const std::string line = "hi\r";
+    sessions.write(id, {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+    ASSERT_EQ(output.wait_for(10s), std::future_status::ready);
+    const std::string text = output.get();
+    EXPECT_NE(text.find("24 80\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("30 100\r\n"), std::string::npos) << text;
+    EXPECT_LT(text.find("24 80"), text.find("30 100"));
+    ASSERT_EQ(status.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(status.get(), 0u);
+}
+
+TEST(PtySessions, ChildStartsInTheGivenDirectoryOrTheApplications) {
+    tarsel::test::TempDir dir;
+    const std::string here = std::filesystem::canonical(std::filesystem::current_path()).string();
+    const struct {
+        std::optional<std::string> cwd;
+        std::string expected;
+    } cases[] = {{std::nullopt, here}, {dir.path().string(), dir.path().string()}};
+    PtySessions sessions;
+    for (const auto& c : cases) {
+        SpawnRequest request = shell("pwd -P");
+        request.cwd = c.cwd;
+        const auto id = sessions.spawn(request);
+        EXPECT_EQ(read_to_end(sessions, id), c.expected + "\r\n");
+    }
+}
+
+TEST(PtySessions, FailedSpawnsExplainAndTakeNoId) {
+    tarsel::test::TempDir dir;
+    const auto not_executable = (dir / "script").string();
+    { std::ofstream(not_executable) << "echo never\n"; }
+    ::chmod(not_executable.c_str(), 0644);
+
+    SpawnRequest bad_cwd = shell("true");
+    bad_cwd.cwd = "/nonexistent-tarsel-dir";
+    SpawnRequest bad_env = shell("true");
+    bad_env.env = {{"A=B", "c"}};
+    const struct {
+        SpawnRequest request;
+        std::string message;
+    } cases[] = {
+        {program("tarsel-no-such-program"),
+         "failed to spawn tarsel-no-such-program: No such file or directory"},
+        {program("/nonexistent/program"), "failed to spawn /nonexistent/program: No such file or directory"},
+        {program(not_executable), "failed to spawn " + not_executable + ": Permission denied"},
+        {bad_cwd,
+         "failed to spawn /bin/sh: cannot use directory /nonexistent-tarsel-dir: No such file or "
+         "directory"},
+        {bad_env, "failed to spawn /bin/sh: invalid environment variable name `A=B`"},
+    };
+    PtySessions sessions;
+    const std::size_t children = test::child_count();
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_of([&] { sessions.spawn(c.request); }), c.message);
+    }
+    EXPECT_EQ(test::child_count(), children) << "a failed child was left unreaped";
+    EXPECT_EQ(sessions.spawn(program("true")), 0u);
+}
+
+TEST(PtySessions, ChildHasOnlyTheTerminalAsDescriptors) {
+    // Opened without close-on-exec on purpose, as other code in the process might.
+    tarsel::pty::UniqueFd leaky(::open("/dev/null", O_RDONLY));
+    ASSERT_TRUE(leaky);
+    PtySessions sessions;
+    const auto id = sessions.spawn(program("ls", {"-1", "/proc/self/fd"}));
+    // 3 is the directory ls itself reads.
+    EXPECT_EQ(read_to_end(sessions, id), "0\r\n1\r\n2\r\n3\r\n");
+}
+
+TEST(PtySessions, ChildStartsWithNoBlockedOrIgnoredSignals) {
+    sigset_t block, previous_mask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &block, &previous_mask), 0);
+    struct sigaction ignore {}, previous_action {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGTERM, &ignore, &previous_action), 0);
+
+    PtySessions sessions;
+    const auto id = sessions.spawn(program("cat", {"/proc/self/status"}));
+    ::sigaction(SIGTERM, &previous_action, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+
+    const std::string status = read_to_end(sessions, id);
+    EXPECT_NE(status.find("SigBlk:\t0000000000000000\r\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("SigIgn:\t0000000000000000\r\n"), std::string::npos) << status;
+}
+
+TEST(PtySessions, ThousandSpawnKillCyclesLeaveNoDescriptorOrChildBehind) {
+    const std::size_t fds = test::open_fd_count();
+    const std::size_t children = test::child_count();
+    {
+        PtySessions sessions;
+        for (int i = 0; i < 1000; ++i) {
+            // Alternately a child that already ended and one that is killed while running.
+            const auto id = sessions.spawn(i % 2 ? program("sleep", {"100"}) : program("true"));
+            sessions.kill(id);
+        }
+        // Kill returns before the hung-up children are gone; the reaper catches up.
+        EXPECT_TRUE(eventually([&] {
+            return test::child_count() == children && test::open_fd_count() == fds + 1;
+        }));
+        EXPECT_EQ(test::child_count(), children);
+        EXPECT_EQ(test::open_fd_count(), fds + 1) << "only the reaper's eventfd stays";
+    }
+    EXPECT_EQ(test::open_fd_count(), fds);
+}
+
+}  // namespace
+}  // namespace tarsel::pty
