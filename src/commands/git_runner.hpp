@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/args.hpp"
+#include "shell/utf8.hpp"
 
 namespace tarsel::commands {
 
@@ -29,7 +30,7 @@ using EnvOverlay = std::vector<std::pair<std::string, std::string>>;
 GitRunResult run_git(const std::string& cwd, const std::vector<std::string>& args,
                      const std::optional<EnvOverlay>& env);
 
-// Decodes `bytes` as UTF-8, replacing each maximal ill-formed subpart with U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+// git's output reaches the page as text.
+using shell::utf8_lossy;
 
 }  // namespace tarsel::commands

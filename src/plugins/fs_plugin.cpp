@@ -162,7 +162,7 @@ Decoder on_path(FsFollow follow, PathWork work) {
 }
 
 std::string as_text(const std::vector<std::uint8_t>& bytes) {
-    return fs_utf8_lossy(
+    return utf8_lossy(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

@@ -4,11 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/utf8.hpp"
+
 namespace tarsel::plugins {
 
-// Each invalid sequence (its longest valid-looking start) becomes one U+FFFD; everything
-// else, NUL included, is kept.
-std::string fs_utf8_lossy(std::string_view bytes);
+// Each invalid sequence becomes one U+FFFD; everything else, NUL included, is kept.
+using shell::utf8_lossy;
 
 // Lines without their "\n" or "\r\n"; a final line ending does not start another line.
 std::vector<std::string> fs_split_lines(std::string_view text);

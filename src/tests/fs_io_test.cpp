@@ -262,7 +262,7 @@ TEST(FsText, InvalidUtf8BecomesReplacementCharacters) {
         {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
         {"\x80\x80", r + r},                  // stray continuation bytes
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(fs_utf8_lossy(in), out) << in;
+    for (const auto& [in, out] : cases) EXPECT_EQ(utf8_lossy(in), out) << in;
 }
 
 TEST(FsText, LinesLoseTheirEndings) {
