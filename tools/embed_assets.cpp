@@ -85,8 +85,9 @@ int main(int argc, char** argv) try {
         const auto raw = read_file(file);
         const auto packed = compress(raw);
         index << "    {" << cpp_string(request) << ", "
-              << cpp_string(std::string(tarsel::shell::content_type_for(request))) << ", tarsel_asset_blob + "
-              << blob.size() << ", " << packed.size() << ", " << raw.size() << "},\n";
+              << cpp_string(std::string(tarsel::shell::content_type_for(request)))
+              << ", tarsel_asset_blob + " << blob.size() << ", " << packed.size() << ", "
+              << raw.size() << "},\n";
         blob.append(packed.begin(), packed.end());
     }
     index << "};\n}  // namespace\n\n"
@@ -102,9 +103,11 @@ int main(int argc, char** argv) try {
                      "    .type tarsel_asset_blob, @object\n"
                      "    .balign 16\n"
                      "tarsel_asset_blob:\n"
-                     "    .incbin \"" + (out_dir / "assets.bin").string() + "\"\n"
-                     "    .byte 0\n"
-                     "    .section .note.GNU-stack,\"\",@progbits\n");
+                     "    .incbin \"" +
+                         (out_dir / "assets.bin").string() +
+                         "\"\n"
+                         "    .byte 0\n"
+                         "    .section .note.GNU-stack,\"\",@progbits\n");
     std::printf("embed_assets: %zu files, %zu compressed bytes\n", files.size(), blob.size());
     return 0;
 } catch (const std::exception& e) {

@@ -23,6 +23,7 @@
 #include "plugins/notification_plugin.hpp"
 #include "plugins/opener_plugin.hpp"
 #include "plugins/path_plugin.hpp"
+#include "plugins/plugin_context.hpp"
 #include "plugins/process_plugin.hpp"
 #include "plugins/store_plugin.hpp"
 #include "plugins/webview_plugin.hpp"
@@ -36,7 +37,6 @@
 #include "shell/ipc_bridge.hpp"
 #include "shell/web_window.hpp"
 #include "shell/window_registry.hpp"
-#include "plugins/plugin_context.hpp"
 
 namespace tarsel::app {
 namespace {
@@ -94,10 +94,10 @@ GObjectPtr<WebKitWebContext> make_context(const LaunchOptions& options) {
     std::string data = data_dir ? (*data_dir / "webview").string() : std::string();
     std::string cache = cache_dir ? (*cache_dir / "webview").string() : std::string();
     auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
-        data.empty() ? webkit_website_data_manager_new_ephemeral()
-                     : webkit_website_data_manager_new("base-data-directory", data.c_str(),
-                                                       "base-cache-directory", cache.c_str(),
-                                                       nullptr));
+        data.empty()
+            ? webkit_website_data_manager_new_ephemeral()
+            : webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                              "base-cache-directory", cache.c_str(), nullptr));
     auto context = GObjectPtr<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
         g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
@@ -112,9 +112,8 @@ void register_commands(Instance& self, const std::vector<PluginSetup>& plugins) 
     if (self.options.automation) commands::register_bench_commands(self.registry);
     plugins::register_app_plugin(self.registry);
     plugins::register_event_plugin(self.registry, self.events);
-    plugins::register_window_plugin(self.registry, [&self](const std::string& label) {
-        return self.windows.find(label);
-    });
+    plugins::register_window_plugin(
+        self.registry, [&self](const std::string& label) { return self.windows.find(label); });
     plugins::register_window_queries(self.registry, self.plugin_context);
     plugins::register_dialog_plugin(self.registry, self.plugin_context);
     plugins::register_notification_plugin(self.registry);
@@ -194,8 +193,8 @@ void open_main_window(GtkApplication* app, Instance& self) {
     options.min_height = 600;
     options.decorated = false;
     options.controlled_by_automation = self.options.automation;
-    self.main_window = self.windows.add(std::make_unique<shell::WebWindow>(
-        app, self.context.get(), self.content.get(), options));
+    self.main_window = self.windows.add(
+        std::make_unique<shell::WebWindow>(app, self.context.get(), self.content.get(), options));
     self.bridge->attach(self.main_window->view(), self.content.get());
 
     auto* window = self.main_window;
@@ -268,8 +267,8 @@ int on_command_line(GApplication* gapp, GApplicationCommandLine* command_line, g
     g_strfreev(raw);
     const gchar* cwd_text = g_application_command_line_get_cwd(command_line);
     std::error_code ec;
-    std::filesystem::path cwd = cwd_text ? std::filesystem::path(cwd_text)
-                                         : std::filesystem::current_path(ec);
+    std::filesystem::path cwd =
+        cwd_text ? std::filesystem::path(cwd_text) : std::filesystem::current_path(ec);
 
     if (g_application_command_line_get_is_remote(command_line)) {
         handle_second_launch(self, argv, cwd);
@@ -305,10 +304,10 @@ int run_application(int argc, char** argv, const std::vector<PluginSetup>& plugi
     std::vector<std::string> args(argv, argv + argc);
     auto instance = std::make_unique<Instance>(parse_launch_options(args));
     g_instance = instance.get();
-    instance->plugin_context.open_content_window = [self = instance.get()](
-                                                       const shell::WindowOptions& options) {
-        return open_content_window(*self, options);
-    };
+    instance->plugin_context.open_content_window =
+        [self = instance.get()](const shell::WindowOptions& options) {
+            return open_content_window(*self, options);
+        };
     register_commands(*instance, plugins);
 
     auto app = GObjectPtr<GtkApplication>::adopt(

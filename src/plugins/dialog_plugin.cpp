@@ -35,7 +35,8 @@ void attach_answer(gpointer dialog, Answer answer, Json unanswered) {
 }
 
 void give_answer(gpointer dialog, Json value) {
-    static_cast<PendingAnswer*>(g_object_get_data(G_OBJECT(dialog), kAnswerKey))->answer(std::move(value));
+    static_cast<PendingAnswer*>(g_object_get_data(G_OBJECT(dialog), kAnswerKey))
+        ->answer(std::move(value));
 }
 
 // Starts the dialog on the main thread and waits here for its answer.
@@ -100,7 +101,8 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer multiple)
     if (response == GTK_RESPONSE_ACCEPT) {
         Json paths = Json::array();
         GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-        for (GSList* item = files; item; item = item->next) paths.push_back(static_cast<char*>(item->data));
+        for (GSList* item = files; item; item = item->next)
+            paths.push_back(static_cast<char*>(item->data));
         g_slist_free_full(files, g_free);
         if (multiple)
             result = std::move(paths);
@@ -109,7 +111,12 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer multiple)
     }
     give_answer(dialog, std::move(result));
     // Released once this signal is done with it.
-    g_idle_add([](gpointer d) { g_object_unref(d); return G_SOURCE_REMOVE; }, dialog);
+    g_idle_add(
+        [](gpointer d) {
+            g_object_unref(d);
+            return G_SOURCE_REMOVE;
+        },
+        dialog);
 }
 
 void start_file_dialog(PluginContext& context, const FileDialogRequest& request, Answer answer) {
@@ -130,7 +137,8 @@ void start_file_dialog(PluginContext& context, const FileDialogRequest& request,
         for (const auto& filter : request.filters) {
             GtkFileFilter* gtk_filter = gtk_file_filter_new();
             gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
-            for (const auto& pattern : filter.patterns) gtk_file_filter_add_pattern(gtk_filter, pattern.c_str());
+            for (const auto& pattern : filter.patterns)
+                gtk_file_filter_add_pattern(gtk_filter, pattern.c_str());
             gtk_file_chooser_add_filter(chooser, gtk_filter);  // takes the floating reference
         }
     }
@@ -146,12 +154,14 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer) {
 }
 
 void start_message(PluginContext& context, const MessageRequest& request, Answer answer) {
-    GtkWidget* dialog = gtk_message_dialog_new(main_window(context),
-                                               static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               request.kind, GTK_BUTTONS_NONE, "%s", request.message.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(
+        main_window(context),
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        request.kind, GTK_BUTTONS_NONE, "%s", request.message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
     if (request.cancel_label)
-        gtk_dialog_add_button(GTK_DIALOG(dialog), request.cancel_label->c_str(), GTK_RESPONSE_CANCEL);
+        gtk_dialog_add_button(GTK_DIALOG(dialog), request.cancel_label->c_str(),
+                              GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), request.ok_label.c_str(), GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     attach_answer(dialog, std::move(answer), Json(false));
@@ -224,13 +234,15 @@ MessageRequest read_message(ArgReader& args) {
         args.fail("kind", "expected \"info\", \"warning\" or \"error\"");
     auto ok = args.optional_string("okLabel");
     out.ok_label = ok ? literal_label(*ok) : "_OK";
-    if (auto cancel = args.optional_string("cancelLabel")) out.cancel_label = literal_label(*cancel);
+    if (auto cancel = args.optional_string("cancelLabel"))
+        out.cancel_label = literal_label(*cancel);
     return out;
 }
 
 void register_dialog_plugin(shell::CommandRegistry& registry, PluginContext& context) {
     for (const bool save : {false, true}) {
-        registry.add(save ? "plugin:dialog|save" : "plugin:dialog|open", shell::CommandKind::Blocking,
+        registry.add(save ? "plugin:dialog|save" : "plugin:dialog|open",
+                     shell::CommandKind::Blocking,
                      [&context, save](ArgReader& args) -> shell::CommandWork {
                          FileDialogRequest request = read_file_dialog(args, save);
                          return [&context, request]() -> shell::CommandResult {

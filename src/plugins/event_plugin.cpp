@@ -15,15 +15,16 @@ void register_event_plugin(shell::CommandRegistry& registry, shell::EventHub& hu
         std::string event = args.string("event");
         return [&hub, event]() -> CommandResult { return Json(hub.add_listener(event)); };
     });
-    registry.add("plugin:event|unlisten", CommandKind::Main, [&hub](ArgReader& args) -> CommandWork {
-        std::string event = args.string("event");
-        auto id = static_cast<std::uint64_t>(
-            args.integer("eventId", 0, std::numeric_limits<std::int64_t>::max()));
-        return [&hub, event, id]() -> CommandResult {
-            hub.remove_listener(event, id);
-            return Json();
-        };
-    });
+    registry.add("plugin:event|unlisten", CommandKind::Main,
+                 [&hub](ArgReader& args) -> CommandWork {
+                     std::string event = args.string("event");
+                     auto id = static_cast<std::uint64_t>(
+                         args.integer("eventId", 0, std::numeric_limits<std::int64_t>::max()));
+                     return [&hub, event, id]() -> CommandResult {
+                         hub.remove_listener(event, id);
+                         return Json();
+                     };
+                 });
     registry.add("plugin:event|emit", CommandKind::Main, [&hub](ArgReader& args) -> CommandWork {
         std::string event = args.string("event");
         const Json* payload = args.optional_value("payload");

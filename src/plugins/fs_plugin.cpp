@@ -1,5 +1,5 @@
-#include <atomic>
 #include "plugins/fs_plugin.hpp"
+#include <atomic>
 
 #include <glib.h>
 
@@ -162,8 +162,7 @@ Decoder on_path(FsFollow follow, PathWork work) {
 }
 
 std::string as_text(const std::vector<std::uint8_t>& bytes) {
-    return utf8_lossy(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 Decoder write_decoder(bool text) {

@@ -23,7 +23,8 @@ VariantPtr call_bus(GDBusConnection* bus, const char* method, GVariant* paramete
                     const char* reply_type, int timeout_ms, GError** error) {
     return VariantPtr(g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-        parameters, G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, error));
+        parameters, G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr,
+        error));
 }
 
 }  // namespace
@@ -32,7 +33,8 @@ GVariant* notify_parameters(const NotificationRequest& request) {
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     if (!request.sound.empty())
-        g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(request.sound.c_str()));
+        g_variant_builder_add(&hints, "{sv}", "sound-name",
+                              g_variant_new_string(request.sound.c_str()));
     // replaces_id 0: always a new notification; expire_timeout -1: the service decides.
     return g_variant_new("(susssasa{sv}i)", kAppName, 0u, request.icon.c_str(),
                          request.title.c_str(), request.body.c_str(), nullptr, &hints, -1);
@@ -64,8 +66,8 @@ GDBusConnection* NotificationClient::connection() {
     bus_ = bus;
     // Delivered on the main loop; keeps get_active to what is still on screen.
     closed_subscription_ = g_dbus_connection_signal_subscribe(
-        bus_, kService, kInterface, "NotificationClosed", kPath, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, &NotificationClient::on_closed, this, nullptr);
+        bus_, kService, kInterface, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        &NotificationClient::on_closed, this, nullptr);
     return bus_;
 }
 
@@ -105,24 +107,26 @@ bool NotificationClient::reachable() {
     if (has_owner) return true;
     // A service the bus starts on the first call counts as well.
     shell::GErrorHolder list_error;
-    auto names = call_bus(bus, "ListActivatableNames", nullptr, "(as)", timeout_ms_, list_error.out());
+    auto names =
+        call_bus(bus, "ListActivatableNames", nullptr, "(as)", timeout_ms_, list_error.out());
     if (!names) return false;
     const gchar** list = nullptr;
     g_variant_get(names.get(), "(^a&s)", &list);
     bool found = false;
-    for (const gchar** name = list; name && *name && !found; ++name) found = g_str_equal(*name, kService);
+    for (const gchar** name = list; name && *name && !found; ++name)
+        found = g_str_equal(*name, kService);
     g_free(list);
     return found;
 }
 
-void NotificationClient::notify(const NotificationRequest& request, std::optional<std::int64_t> page_id) {
+void NotificationClient::notify(const NotificationRequest& request,
+                                std::optional<std::int64_t> page_id) {
     GDBusConnection* bus = connection();
     if (!bus) return;
     shell::GErrorHolder error;
-    VariantPtr reply(g_dbus_connection_call_sync(bus, kService, kPath, kInterface, "Notify",
-                                                 notify_parameters(request), G_VARIANT_TYPE("(u)"),
-                                                 G_DBUS_CALL_FLAGS_NONE, timeout_ms_, nullptr,
-                                                 error.out()));
+    VariantPtr reply(g_dbus_connection_call_sync(
+        bus, kService, kPath, kInterface, "Notify", notify_parameters(request),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, timeout_ms_, nullptr, error.out()));
     if (!reply) {
         failed("not shown", *error.out());
         return;
@@ -148,10 +152,9 @@ void NotificationClient::close(const std::vector<std::int64_t>& page_ids) {
     if (!bus) return;
     for (auto id : service_ids) {
         shell::GErrorHolder error;
-        VariantPtr reply(g_dbus_connection_call_sync(bus, kService, kPath, kInterface,
-                                                     "CloseNotification", g_variant_new("(u)", id),
-                                                     nullptr, G_DBUS_CALL_FLAGS_NONE, timeout_ms_,
-                                                     nullptr, error.out()));
+        VariantPtr reply(g_dbus_connection_call_sync(
+            bus, kService, kPath, kInterface, "CloseNotification", g_variant_new("(u)", id),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, timeout_ms_, nullptr, error.out()));
         if (!reply) failed("not withdrawn", *error.out());
     }
 }

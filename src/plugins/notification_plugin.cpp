@@ -39,7 +39,8 @@ std::vector<std::int64_t> read_ids(const ArgReader& args) {
     std::vector<std::int64_t> out;
     for (const Json& item : list) {
         const Json& id = item.is_object() && item.contains("id") ? item["id"] : item;
-        if (!id.is_number_integer()) args.fail("notifications", "expected a list of notification ids");
+        if (!id.is_number_integer())
+            args.fail("notifications", "expected a list of notification ids");
         out.push_back(id.get<std::int64_t>());
     }
     return out;
@@ -78,7 +79,8 @@ void register_notification_plugin(shell::CommandRegistry& registry) {
         const Json& list = args.value("notifications");
         if (!list.is_array()) args.fail("notifications", "expected a list of notifications");
         std::vector<PageNotification> pages;
-        for (const Json& item : list) pages.push_back(read_notification(args, "notifications", item));
+        for (const Json& item : list)
+            pages.push_back(read_notification(args, "notifications", item));
         return [client, pages]() -> shell::CommandResult {
             for (const auto& page : pages) client->notify(page.request, page.id);
             return Json();

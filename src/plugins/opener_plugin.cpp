@@ -37,7 +37,8 @@ std::optional<std::string> scoped_url(std::string_view url, bool links_too) {
     if (url.empty() || url.size() > kMaxUrlLength) return std::nullopt;
     // Only plain URI characters: no spaces or controls a handler could split on, no
     // backslashes that browsers and parsers read differently.
-    if (!std::all_of(url.begin(), url.end(), [](char c) { return is_uri_char(static_cast<unsigned char>(c)); }))
+    if (!std::all_of(url.begin(), url.end(),
+                     [](char c) { return is_uri_char(static_cast<unsigned char>(c)); }))
         return std::nullopt;
     const auto colon = url.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
@@ -78,13 +79,15 @@ GObjectPtr<GAppInfo> find_application(const std::string& name) {
 }
 
 // Hands the URL to an application as an argument of its desktop entry; never a shell.
-void launch(const std::string& command, const std::string& url, const std::optional<std::string>& with) {
+void launch(const std::string& command, const std::string& url,
+            const std::optional<std::string>& with) {
     GErrorHolder error;
     bool ok = false;
     if (with) {
         auto app = find_application(*with);
         if (!app)
-            throw CommandError(command + ": no installed application is called " + Json(*with).dump());
+            throw CommandError(command + ": no installed application is called " +
+                               Json(*with).dump());
         GList uris{const_cast<char*>(url.c_str()), nullptr, nullptr};
         ok = g_app_info_launch_uris(app.get(), &uris, nullptr, error.out());
     } else {
@@ -110,7 +113,8 @@ void register_open(shell::CommandRegistry& registry, const char* name, const cha
 // The file manager's own call selects the items in their folders.
 bool show_items(const std::vector<std::string>& uris) {
     GErrorHolder error;
-    auto bus = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    auto bus = GObjectPtr<GDBusConnection>::adopt(
+        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
     if (!bus) return false;
     std::vector<const char*> list;
     for (const auto& uri : uris) list.push_back(uri.c_str());
@@ -118,8 +122,8 @@ bool show_items(const std::vector<std::string>& uris) {
     GVariant* reply = g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
         "org.freedesktop.FileManager1", "ShowItems",
-        g_variant_new("(^ass)", const_cast<char**>(list.data()), ""),
-        nullptr, G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, error.out());
+        g_variant_new("(^ass)", const_cast<char**>(list.data()), ""), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, error.out());
     if (!reply) return false;
     g_variant_unref(reply);
     return true;
@@ -129,13 +133,16 @@ void reveal(const std::vector<fs::path>& paths) {
     std::vector<std::string> uris;
     for (const auto& path : paths) {
         GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-        if (!uri) throw CommandError("reveal_item_in_dir: cannot name " + Json(path.string()).dump() + " as a URI");
+        if (!uri)
+            throw CommandError("reveal_item_in_dir: cannot name " + Json(path.string()).dump() +
+                               " as a URI");
         uris.emplace_back(uri.get());
     }
     if (show_items(uris)) return;
     // No file manager answers the call: open the folders that hold the items instead.
     std::set<fs::path> folders;
-    for (const auto& path : paths) folders.insert(path.has_parent_path() ? path.parent_path() : path);
+    for (const auto& path : paths)
+        folders.insert(path.has_parent_path() ? path.parent_path() : path);
     for (const auto& folder : folders) {
         GCharPtr uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
         GErrorHolder error;
@@ -164,7 +171,8 @@ std::optional<std::string> web_url(std::string_view url) { return scoped_url(url
 
 std::string refused_url_message(std::string_view command, std::string_view url,
                                 std::string_view allowed) {
-    const std::string shown = Json(std::string(url)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string shown =
+        Json(std::string(url)).dump(-1, ' ', false, Json::error_handler_t::replace);
     return std::string(command) + " refused " + shown + ": only " + std::string(allowed) +
            " (plain URI characters, others percent-encoded) may be opened";
 }

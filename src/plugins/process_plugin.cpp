@@ -40,11 +40,13 @@ void release_bus_name(GApplication* app) {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
-        g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+        g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+        &error);
     if (reply) {
         g_variant_unref(reply);
     } else {
-        std::fprintf(stderr, "[process] could not give up the bus name %s: %s\n", id, error->message);
+        std::fprintf(stderr, "[process] could not give up the bus name %s: %s\n", id,
+                     error->message);
         g_error_free(error);
     }
 }
@@ -73,7 +75,8 @@ void end_application(Ending ending) {
     if (!app) throw CommandError("the application is not running yet");
     g_state.ending = ending;
     if (!g_state.shutdown_handler)
-        g_state.shutdown_handler = g_signal_connect(app, "shutdown", G_CALLBACK(on_shutdown), nullptr);
+        g_state.shutdown_handler =
+            g_signal_connect(app, "shutdown", G_CALLBACK(on_shutdown), nullptr);
     g_application_quit(app);
 }
 
@@ -88,21 +91,23 @@ void register_process_plugin(shell::CommandRegistry& registry, PluginContext& co
     }
     registry.add("plugin:process|exit", shell::CommandKind::Main,
                  [](shell::ArgReader& args) -> shell::CommandWork {
-                     const int code = static_cast<int>(args.optional_integer("code", 0, 255).value_or(0));
+                     const int code =
+                         static_cast<int>(args.optional_integer("code", 0, 255).value_or(0));
                      return [code]() -> shell::CommandResult {
                          end_application(Ending{false, code});
                          return Json();
                      };
                  });
-    registry.add("plugin:process|restart", shell::CommandKind::Main,
-                 [](shell::ArgReader&) -> shell::CommandWork {
-                     return []() -> shell::CommandResult {
-                         if (!g_state.image)
-                             throw CommandError("restart is not possible: " + g_state.image_problem);
-                         end_application(Ending{true, 0});
-                         return Json();
-                     };
-                 });
+    registry.add(
+        "plugin:process|restart", shell::CommandKind::Main,
+        [](shell::ArgReader&) -> shell::CommandWork {
+            return []() -> shell::CommandResult {
+                if (!g_state.image)
+                    throw CommandError("restart is not possible: " + g_state.image_problem);
+                end_application(Ending{true, 0});
+                return Json();
+            };
+        });
 }
 
 }  // namespace tarsel::plugins

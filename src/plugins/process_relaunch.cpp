@@ -49,11 +49,13 @@ std::vector<std::string> split_cmdline(std::string_view raw) {
 LaunchImage capture_launch_image() {
     LaunchImage image;
     std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    const std::string raw((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    const std::string raw((std::istreambuf_iterator<char>(cmdline)),
+                          std::istreambuf_iterator<char>());
     image.argv = split_cmdline(raw);
     char path[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (image.argv.empty() || n <= 0) throw std::runtime_error("cannot read this process's command line");
+    if (image.argv.empty() || n <= 0)
+        throw std::runtime_error("cannot read this process's command line");
     image.exe.assign(path, static_cast<std::size_t>(n));
     if (!::getcwd(path, sizeof path)) throw std::runtime_error("cannot read the working folder");
     image.cwd = path;

@@ -156,7 +156,8 @@ std::shared_ptr<StoreRegistry> register_store_plugin(shell::CommandRegistry& reg
 
 void register_store_plugin(shell::CommandRegistry& registry, PluginContext& context) {
     const auto dir = platform::app_data_dir();
-    auto stores = register_store_plugin(registry, dir ? std::optional(dir->string()) : std::nullopt);
+    auto stores =
+        register_store_plugin(registry, dir ? std::optional(dir->string()) : std::nullopt);
     context.before_exit.push_back([stores] { stores->flush(); });
 }
 

@@ -43,11 +43,13 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         // No second window: an http(s) target replaces the page in this one.
         webkit_policy_decision_ignore(decision);
-        if (allowed && !g_str_has_prefix(uri, "about:")) webkit_web_view_load_request(view, request);
+        if (allowed && !g_str_has_prefix(uri, "about:"))
+            webkit_web_view_load_request(view, request);
         return TRUE;
     }
     if (!allowed) {
-        std::fprintf(stderr, "[webview] refused a navigation to a %s: link\n", lower_scheme(uri ? uri : "").c_str());
+        std::fprintf(stderr, "[webview] refused a navigation to a %s: link\n",
+                     lower_scheme(uri ? uri : "").c_str());
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -65,13 +67,15 @@ struct NewWindow {
 NewWindow read_new_window(ArgReader& args) {
     NewWindow out;
     out.label = args.string("label");
-    if (auto problem = webview_label_problem(out.label); !problem.empty()) args.fail("label", problem);
+    if (auto problem = webview_label_problem(out.label); !problem.empty())
+        args.fail("label", problem);
     const Json& value = args.value("options");
     if (!value.is_object()) args.fail("options", "expected an object with a url");
     ArgReader options(args.command(), value);
     const std::string url = options.string("url");
     auto web = web_url(url);
-    if (!web) throw CommandError(refused_url_message(args.command(), url, "http:// and https:// links"));
+    if (!web)
+        throw CommandError(refused_url_message(args.command(), url, "http:// and https:// links"));
     out.url = *web;
     out.title = options.optional_string("title").value_or(out.url);
     out.width = static_cast<int>(options.optional_integer("width", 100, 16384).value_or(1024));
@@ -126,7 +130,8 @@ void register_webview_plugin(shell::CommandRegistry& registry, PluginContext& co
                              throw CommandError("a window labelled " + Json(request.label).dump() +
                                                 " is already open");
                          if (!context.open_content_window)
-                             throw CommandError("windows cannot be opened before the application has started");
+                             throw CommandError(
+                                 "windows cannot be opened before the application has started");
                          shell::WindowOptions options;
                          options.label = request.label;
                          options.title = request.title;
@@ -134,15 +139,19 @@ void register_webview_plugin(shell::CommandRegistry& registry, PluginContext& co
                          options.height = request.height;
                          WebWindow* window = context.open_content_window(options);
                          if (!window)
-                             throw CommandError("windows cannot be opened before the application has started");
-                         g_signal_connect(window->view(), "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+                             throw CommandError(
+                                 "windows cannot be opened before the application has started");
+                         g_signal_connect(window->view(), "decide-policy",
+                                          G_CALLBACK(on_decide_policy), nullptr);
                          webkit_web_view_load_uri(window->view(), request.url.c_str());
                          return Json();
                      };
                  });
     registry.add("plugin:webview|get_all_webviews", shell::CommandKind::Main,
                  [&context](ArgReader&) -> shell::CommandWork {
-                     return [&context]() -> shell::CommandResult { return Json(context.windows.labels()); };
+                     return [&context]() -> shell::CommandResult {
+                         return Json(context.windows.labels());
+                     };
                  });
     add_query(registry, context, "webview_size", [](WebWindow& w) {
         GtkAllocation a;
@@ -153,7 +162,8 @@ void register_webview_plugin(shell::CommandRegistry& registry, PluginContext& co
     // Where the view sits inside its window.
     add_query(registry, context, "webview_position", [](WebWindow& w) {
         int x = 0, y = 0;
-        gtk_widget_translate_coordinates(GTK_WIDGET(w.view()), GTK_WIDGET(w.window()), 0, 0, &x, &y);
+        gtk_widget_translate_coordinates(GTK_WIDGET(w.view()), GTK_WIDGET(w.window()), 0, 0, &x,
+                                         &y);
         const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w.view()));
         return Json{{"x", x * scale}, {"y", y * scale}};
     });

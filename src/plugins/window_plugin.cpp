@@ -125,9 +125,8 @@ void register_window_plugin(shell::CommandRegistry& registry, WindowLookup looku
                          return Json();
                      };
                  });
-    add(registry, lookup, "scale_factor", [](WebWindow& w) {
-        return Json(gtk_widget_get_scale_factor(GTK_WIDGET(w.window())));
-    });
+    add(registry, lookup, "scale_factor",
+        [](WebWindow& w) { return Json(gtk_widget_get_scale_factor(GTK_WIDGET(w.window()))); });
     add(registry, lookup, "inner_size", [](WebWindow& w) {
         GtkAllocation a;
         gtk_widget_get_allocation(GTK_WIDGET(w.view()), &a);
@@ -155,10 +154,14 @@ void register_window_plugin(shell::CommandRegistry& registry, WindowLookup looku
 }
 
 void register_window_queries(shell::CommandRegistry& registry, PluginContext& context) {
-    const WindowLookup lookup = [&context](const std::string& label) { return context.windows.find(label); };
+    const WindowLookup lookup = [&context](const std::string& label) {
+        return context.windows.find(label);
+    };
     registry.add("plugin:window|get_all_windows", shell::CommandKind::Main,
                  [&context](shell::ArgReader&) -> shell::CommandWork {
-                     return [&context]() -> shell::CommandResult { return Json(context.windows.labels()); };
+                     return [&context]() -> shell::CommandResult {
+                         return Json(context.windows.labels());
+                     };
                  });
     // The top-left corner of the page's area and of the whole frame, on the screen.
     add(registry, lookup, "inner_position", [](WebWindow& w) {
@@ -166,7 +169,8 @@ void register_window_queries(shell::CommandRegistry& registry, PluginContext& co
         GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window()));
         int x = 0, y = 0, view_x = 0, view_y = 0;
         if (gdk) gdk_window_get_origin(gdk, &x, &y);
-        gtk_widget_translate_coordinates(GTK_WIDGET(w.view()), GTK_WIDGET(w.window()), 0, 0, &view_x, &view_y);
+        gtk_widget_translate_coordinates(GTK_WIDGET(w.view()), GTK_WIDGET(w.window()), 0, 0,
+                                         &view_x, &view_y);
         return point_json(x + view_x, y + view_y, scale);
     });
     add(registry, lookup, "outer_position", [](WebWindow& w) {
@@ -214,7 +218,8 @@ void register_window_queries(shell::CommandRegistry& registry, PluginContext& co
         if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
         return point_json(x, y, gtk_widget_get_scale_factor(GTK_WIDGET(w.window())));
     });
-    add(registry, lookup, "is_always_on_top", [](WebWindow& w) { return Json(has_state(w, GDK_WINDOW_STATE_ABOVE)); });
+    add(registry, lookup, "is_always_on_top",
+        [](WebWindow& w) { return Json(has_state(w, GDK_WINDOW_STATE_ABOVE)); });
     // GTK_THEME ("Adwaita:dark") overrides the configured theme name.
     add(registry, lookup, "theme", [](WebWindow&) {
         gboolean prefer_dark = FALSE;

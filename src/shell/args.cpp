@@ -8,15 +8,22 @@ namespace {
 
 const char* type_name(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
-        case Json::value_t::string: return "text";
-        case Json::value_t::array: return "a list";
-        case Json::value_t::object: return "an object";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
+        case Json::value_t::string:
+            return "text";
+        case Json::value_t::array:
+            return "a list";
+        case Json::value_t::object:
+            return "an object";
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "a number";
-        default: return "an unknown value";
+        case Json::value_t::number_float:
+            return "a number";
+        default:
+            return "an unknown value";
     }
 }
 
@@ -101,8 +108,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ArgReader::optio
     out.reserve(v->size());
     for (auto it = v->begin(); it != v->end(); ++it) {
         if (!it.value().is_string())
-            fail(name, "the value of `" + it.key() + "` is " + type_name(it.value()) +
-                           ", expected text");
+            fail(name,
+                 "the value of `" + it.key() + "` is " + type_name(it.value()) + ", expected text");
         out.emplace_back(it.key(), it.value().get<std::string>());
     }
     return out;
@@ -123,15 +130,16 @@ std::optional<std::int64_t> ArgReader::optional_integer(const char* name, std::i
     } else if (v->is_number_float()) {
         double d = v->get<double>();
         // Whole numbers written as 3.0 are still integers; anything else is not.
-        if (!(d >= -9.2e18 && d <= 9.2e18) || d != static_cast<double>(static_cast<std::int64_t>(d)))
+        if (!(d >= -9.2e18 && d <= 9.2e18) ||
+            d != static_cast<double>(static_cast<std::int64_t>(d)))
             fail(name, "expected a whole number, got " + v->dump());
         n = static_cast<std::int64_t>(d);
     } else {
         fail(name, expected("a whole number", *v));
     }
     if (n < min || n > max)
-        fail(name, "the number " + std::to_string(n) + " is outside " + std::to_string(min) +
-                       ".." + std::to_string(max));
+        fail(name, "the number " + std::to_string(n) + " is outside " + std::to_string(min) + ".." +
+                       std::to_string(max));
     return n;
 }
 
@@ -176,7 +184,8 @@ ByteVector ArgReader::bytes(const char* name) {
         if (v.size() == 1 && ref != v.end() && ref->is_number_unsigned() &&
             ref->get<std::uint64_t>() < buffers_.size()) {
             const auto index = ref->get<std::size_t>();
-            if (buffer_taken_[index]) fail(name, "the byte buffer is already used by another argument");
+            if (buffer_taken_[index])
+                fail(name, "the byte buffer is already used by another argument");
             buffer_taken_[index] = true;
             return std::move(buffers_[index]);
         }

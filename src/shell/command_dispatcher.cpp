@@ -153,10 +153,18 @@ void CommandDispatcher::dispatch(const std::string& command, const std::string& 
 
     auto job = [work = std::move(work), done = std::move(done)] { done(run_work(work)); };
     switch (entry->kind) {
-        case CommandKind::Sync: executors_.command.post(std::move(job)); break;
-        case CommandKind::Async: executors_.workers.post(std::move(job)); break;
-        case CommandKind::Blocking: executors_.blocking.post(std::move(job)); break;
-        case CommandKind::Main: post_to_main(std::move(job)); break;
+        case CommandKind::Sync:
+            executors_.command.post(std::move(job));
+            break;
+        case CommandKind::Async:
+            executors_.workers.post(std::move(job));
+            break;
+        case CommandKind::Blocking:
+            executors_.blocking.post(std::move(job));
+            break;
+        case CommandKind::Main:
+            post_to_main(std::move(job));
+            break;
     }
 }
 

@@ -8,7 +8,9 @@ namespace tarsel::shell {
 
 std::string EventHub::dispatch_script(const std::string& event, const Json& payload) {
     // Both values are JSON text, which is also valid script; nothing else is spliced in.
-    const auto dump = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    const auto dump = [](const Json& v) {
+        return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
     return "window.__TARSEL_IPC__&&window.__TARSEL_IPC__.__dispatch(" + dump(Json(event)) + "," +
            dump(payload) + ")";
 }

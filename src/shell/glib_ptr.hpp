@@ -14,7 +14,9 @@ class GObjectPtr {
 public:
     GObjectPtr() = default;
     static GObjectPtr adopt(T* p) { return GObjectPtr(p); }
-    static GObjectPtr ref(T* p) { return GObjectPtr(p ? static_cast<T*>(g_object_ref(p)) : nullptr); }
+    static GObjectPtr ref(T* p) {
+        return GObjectPtr(p ? static_cast<T*>(g_object_ref(p)) : nullptr);
+    }
     GObjectPtr(const GObjectPtr& o) : p_(o.p_ ? static_cast<T*>(g_object_ref(o.p_)) : nullptr) {}
     GObjectPtr(GObjectPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     GObjectPtr& operator=(GObjectPtr o) noexcept {

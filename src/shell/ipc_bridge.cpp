@@ -88,11 +88,13 @@ void send_reply(PendingReply& pending, CallOutcome outcome) {
     GObjectPtr<JSCValue> value;
     if (auto* bytes = std::get_if<Bytes>(&result)) {
         const std::string text = "\x01" + encode_base64(bytes->data);
-        value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context.get(), text.c_str()));
+        value =
+            GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context.get(), text.c_str()));
     } else {
         const std::string text =
             std::get<Json>(result).dump(-1, ' ', false, Json::error_handler_t::replace);
-        value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context.get(), text.c_str()));
+        value =
+            GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context.get(), text.c_str()));
     }
     webkit_script_message_reply_return_value(pending.reply, value.get());
 }
@@ -111,20 +113,22 @@ std::string origin_of(std::string_view url) {
 }
 
 IpcBridge::IpcBridge(CommandDispatcher& dispatcher, std::vector<std::string> trusted_origins)
-    : dispatcher_(dispatcher), trusted_origins_(std::move(trusted_origins)), token_(random_token()) {}
+    : dispatcher_(dispatcher),
+      trusted_origins_(std::move(trusted_origins)),
+      token_(random_token()) {}
 
 bool IpcBridge::is_trusted_url(std::string_view url) const {
     const std::string origin = origin_of(url);
-    return !origin.empty() &&
-           std::find(trusted_origins_.begin(), trusted_origins_.end(), origin) != trusted_origins_.end();
+    return !origin.empty() && std::find(trusted_origins_.begin(), trusted_origins_.end(), origin) !=
+                                  trusted_origins_.end();
 }
 
 void IpcBridge::install_script() {
     webkit_user_content_manager_remove_all_scripts(manager_);
     const std::string script = bridge_script(kHandlerName, token_);
-    auto user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                              nullptr);
+    auto user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager_, user_script);
     webkit_user_script_unref(user_script);
 }
@@ -141,12 +145,13 @@ void IpcBridge::attach(WebKitWebView* view, WebKitUserContentManager* manager) {
     manager_ = manager;
     install_script();
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
-                                                                            nullptr);
+                                                                           nullptr);
     g_signal_connect(manager, "script-message-with-reply-received::tarsel",
                      G_CALLBACK(&IpcBridge::on_message), this);
 }
 
-int IpcBridge::on_message(WebKitUserContentManager*, void* raw_value, void* raw_reply, void* raw_self) {
+int IpcBridge::on_message(WebKitUserContentManager*, void* raw_value, void* raw_reply,
+                          void* raw_self) {
     auto* self = static_cast<IpcBridge*>(raw_self);
     auto* value = static_cast<JSCValue*>(raw_value);
     auto* reply = static_cast<WebKitScriptMessageReply*>(raw_reply);
@@ -156,7 +161,8 @@ int IpcBridge::on_message(WebKitUserContentManager*, void* raw_value, void* raw_
     if (!object || !uri || !self->is_trusted_url(uri) ||
         !same_secret(string_property(value, "t"), self->token_)) {
         // Framed pages and foreign documents can see the handler but not the secret.
-        std::fprintf(stderr, "[ipc] refused a message that did not come from the application page\n");
+        std::fprintf(stderr,
+                     "[ipc] refused a message that did not come from the application page\n");
         webkit_script_message_reply_return_error_message(
             reply, "This page is not allowed to call TarselSpace commands.");
         return TRUE;

@@ -21,12 +21,11 @@ WebWindow::WebWindow(GtkApplication* app, WebKitWebContext* context,
 
     WebKitSettings* settings = webkit_settings_new_with_settings(
         "enable-developer-extras", FALSE, "javascript-can-access-clipboard", TRUE,
-        "enable-back-forward-navigation-gestures", FALSE, "enable-page-cache", FALSE, "enable-write-console-messages-to-stdout",
-        g_getenv("TARSEL_CONSOLE") != nullptr, nullptr);
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                         "user-content-manager", content, "settings", settings,
-                                         "is-controlled-by-automation",
-                                         options.controlled_by_automation, nullptr));
+        "enable-back-forward-navigation-gestures", FALSE, "enable-page-cache", FALSE,
+        "enable-write-console-messages-to-stdout", g_getenv("TARSEL_CONSOLE") != nullptr, nullptr);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings",
+        settings, "is-controlled-by-automation", options.controlled_by_automation, nullptr));
     g_object_unref(settings);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 

@@ -17,10 +17,15 @@ TEST(DialogArgs, MessagesAndConfirmations) {
         const char* cancel;  // nullptr: a plain message with one button
     } cases[] = {
         {{{"message", "Saved"}}, GTK_MESSAGE_INFO, "_OK", nullptr},
-        {{{"message", "Delete?"}, {"kind", "warning"}, {"cancelLabel", "Keep"}}, GTK_MESSAGE_WARNING, "_OK", "Keep"},
+        {{{"message", "Delete?"}, {"kind", "warning"}, {"cancelLabel", "Keep"}},
+         GTK_MESSAGE_WARNING,
+         "_OK",
+         "Keep"},
         // Labels are shown as written: an underscore is not a mnemonic.
         {{{"message", "x"}, {"kind", "error"}, {"okLabel", "save_as"}, {"cancelLabel", "no_"}},
-         GTK_MESSAGE_ERROR, "save__as", "no__"},
+         GTK_MESSAGE_ERROR,
+         "save__as",
+         "no__"},
     };
     for (const auto& c : cases) {
         shell::ArgReader reader("plugin:dialog|message", c.args);
@@ -40,14 +45,16 @@ TEST(DialogArgs, MessagesAndConfirmations) {
 TEST(DialogArgs, FiltersMatchExtensionsInAnyCase) {
     const Json args{{"options",
                      {{"multiple", true},
-                      {"filters", {{{"name", "Images"}, {"extensions", {"png", ".JPG", "tar.gz"}}},
-                                   {{"name", "All"}, {"extensions", {"*"}}}}}}}};
+                      {"filters",
+                       {{{"name", "Images"}, {"extensions", {"png", ".JPG", "tar.gz"}}},
+                        {{"name", "All"}, {"extensions", {"*"}}}}}}}};
     shell::ArgReader reader("plugin:dialog|open", args);
     const FileDialogRequest request = read_file_dialog(reader, false);
     EXPECT_TRUE(request.multiple);
     ASSERT_EQ(request.filters.size(), 2u);
-    EXPECT_EQ(request.filters[0].patterns,
-              (std::vector<std::string>{"*.[pP][nN][gG]", "*.[jJ][pP][gG]", "*.[tT][aA][rR].[gG][zZ]"}));
+    EXPECT_EQ(
+        request.filters[0].patterns,
+        (std::vector<std::string>{"*.[pP][nN][gG]", "*.[jJ][pP][gG]", "*.[tT][aA][rR].[gG][zZ]"}));
     EXPECT_EQ(request.filters[1].patterns, std::vector<std::string>{"*"});
 
     for (const char* bad : {"", "a/b", "[ch]"}) {

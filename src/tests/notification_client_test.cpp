@@ -53,13 +53,15 @@ public:
                                  "<allow own=\"*\"/></policy>"
                                  "</busconfig>";
         const std::string config_arg = "--config-file=" + config.string();
-        const gchar* argv[] = {"dbus-daemon", config_arg.c_str(), "--nofork", "--print-address=1", nullptr};
+        const gchar* argv[] = {"dbus-daemon", config_arg.c_str(), "--nofork", "--print-address=1",
+                               nullptr};
         GError* error = nullptr;
         gint out = -1;
-        if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
-                                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                                               G_SPAWN_STDERR_TO_DEV_NULL),
-                                      nullptr, nullptr, &pid_, nullptr, &out, nullptr, &error))
+        if (!g_spawn_async_with_pipes(
+                nullptr, const_cast<gchar**>(argv), nullptr,
+                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                         G_SPAWN_STDERR_TO_DEV_NULL),
+                nullptr, nullptr, &pid_, nullptr, &out, nullptr, &error))
             throw std::runtime_error(std::string("dbus-daemon: ") + error->message);
         std::string line;
         char c = 0;
@@ -114,10 +116,12 @@ TEST_F(NotificationBus, WithoutAServiceNothingIsGrantedAndFailuresAreOneLine) {
 }
 
 TEST_F(NotificationBus, AnUnreachableBusIsOneLineToo) {
-    NotificationClient client([](GError** error) -> GDBusConnection* {
-        g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no bus here");
-        return nullptr;
-    }, 2000);
+    NotificationClient client(
+        [](GError** error) -> GDBusConnection* {
+            g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no bus here");
+            return nullptr;
+        },
+        2000);
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(client.reachable());
     client.notify({"one", "", "", ""}, std::nullopt);
@@ -134,26 +138,30 @@ TEST_F(NotificationBus, ASilentServiceTimesOut) {
     static const char* kXml =
         "<node><interface name='org.freedesktop.Notifications'><method name='Notify'>"
         "<arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' direction='in'/>"
-        "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='as' direction='in'/>"
-        "<arg type='a{sv}' direction='in'/><arg type='i' direction='in'/><arg type='u' direction='out'/>"
+        "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='as' "
+        "direction='in'/>"
+        "<arg type='a{sv}' direction='in'/><arg type='i' direction='in'/><arg type='u' "
+        "direction='out'/>"
         "</method></interface></node>";
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
     static const GDBusInterfaceVTable vtable{
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
            GDBusMethodInvocation* invocation, gpointer) { g_object_unref(invocation); },
-        nullptr, nullptr, {}};
+        nullptr,
+        nullptr,
+        {}};
     // Calls are dispatched to a context nobody runs: none is ever answered.
     GMainContext* never_run = g_main_context_new();
     g_main_context_push_thread_default(never_run);
-    const guint object = g_dbus_connection_register_object(service, "/org/freedesktop/Notifications",
-                                                           node->interfaces[0], &vtable, nullptr,
-                                                           nullptr, nullptr);
+    const guint object =
+        g_dbus_connection_register_object(service, "/org/freedesktop/Notifications",
+                                          node->interfaces[0], &vtable, nullptr, nullptr, nullptr);
     g_main_context_pop_thread_default(never_run);
     ASSERT_NE(object, 0u);
     GVariant* owned = g_dbus_connection_call_sync(
-        service, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", "org.freedesktop.Notifications", 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
-        nullptr, nullptr);
+        service, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
     ASSERT_NE(owned, nullptr);
     g_variant_unref(owned);
 

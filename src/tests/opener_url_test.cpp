@@ -24,7 +24,8 @@ TEST_P(OpenerLinks, AcceptsOnlyWellFormedLinksOfTheFourSchemes) {
 INSTANTIATE_TEST_SUITE_P(
     Table, OpenerLinks,
     ::testing::Values(
-        Case{"mailto:dev@example.com?subject=Hi%20there", "mailto:dev@example.com?subject=Hi%20there"},
+        Case{"mailto:dev@example.com?subject=Hi%20there",
+             "mailto:dev@example.com?subject=Hi%20there"},
         Case{"tel:+1-555-0100", "tel:+1-555-0100"},
         Case{"http://example.com/a?b=1#c", "http://example.com/a?b=1#c"},
         Case{"https://[::1]:8443/", "https://[::1]:8443/"},
@@ -67,9 +68,12 @@ TEST(OpenerScope, RefusalNamesTheUrlBeforeAnythingRuns) {
             registry.find(c.command)->decode(reader);
             ADD_FAILURE() << c.command << " accepted a javascript: URL";
         } catch (const shell::CommandError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(std::string(c.command) + " refused \"javascript:alert(1)\\n\"", 0), 0u)
+            EXPECT_EQ(std::string(e.what()).rfind(
+                          std::string(c.command) + " refused \"javascript:alert(1)\\n\"", 0),
+                      0u)
                 << e.what();
-            EXPECT_NE(std::string(e.what()).find("mailto:, tel:, http:// and https://"), std::string::npos);
+            EXPECT_NE(std::string(e.what()).find("mailto:, tel:, http:// and https://"),
+                      std::string::npos);
         }
     }
 }
@@ -81,8 +85,10 @@ TEST(OpenerScope, RevealNeedsAnExistingAbsolutePath) {
         shell::Json args;
         const char* message;
     } cases[] = {
-        {{{"path", "/nonexistent/tarsel-reveal"}}, "reveal_item_in_dir: no such file or folder: \"/nonexistent/tarsel-reveal\""},
-        {{{"paths", {"/", "relative/item"}}}, "reveal_item_in_dir needs an absolute path, got \"relative/item\""},
+        {{{"path", "/nonexistent/tarsel-reveal"}},
+         "reveal_item_in_dir: no such file or folder: \"/nonexistent/tarsel-reveal\""},
+        {{{"paths", {"/", "relative/item"}}},
+         "reveal_item_in_dir needs an absolute path, got \"relative/item\""},
     };
     for (const auto& c : cases) {
         shell::ArgReader reader("plugin:opener|reveal_item_in_dir", c.args);

@@ -74,8 +74,9 @@ TEST(ProcessRelaunch, ExecRestoresFolderSignalsAndDescriptors) {
     std::ifstream in(report);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), dir.path().string() + "\nclosed\nSigBlk:\t0000000000000000\n"
-                                                  "SigIgn:\t0000000000000001\n");
+    EXPECT_EQ(text.str(), dir.path().string() +
+                              "\nclosed\nSigBlk:\t0000000000000000\n"
+                              "SigIgn:\t0000000000000001\n");
 }
 
 }  // namespace

@@ -15,9 +15,10 @@ TEST(WebviewRules, Labels) {
         std::string label;
         bool ok;
     } cases[] = {
-        {"docs", true}, {"preview-2_b", true}, {std::string(64, 'a'), true},
-        {"main", false}, {"", false}, {std::string(65, 'a'), false}, {"a b", false},
-        {"a/b", false}, {"a.b", false}, {"über", false}, {"x\n", false},
+        {"docs", true},  {"preview-2_b", true}, {std::string(64, 'a'), true},
+        {"main", false}, {"", false},           {std::string(65, 'a'), false},
+        {"a b", false},  {"a/b", false},        {"a.b", false},
+        {"über", false}, {"x\n", false},
     };
     for (const auto& c : cases) EXPECT_EQ(webview_label_problem(c.label).empty(), c.ok) << c.label;
 }
@@ -27,10 +28,17 @@ TEST(WebviewRules, NavigationsStayOnTheWeb) {
         const char* uri;
         bool ok;
     } cases[] = {
-        {"https://example.com/", true}, {"HTTP://example.com/", true}, {"about:blank", true},
-        {"about:srcdoc", true}, {"tarsel://localhost/index.html", false}, {"file:///etc/passwd", false},
-        {"data:text/html,x", false}, {"blob:https://example.com/1", false}, {"about:config", false},
-        {"javascript:alert(1)", false}, {"", false},
+        {"https://example.com/", true},
+        {"HTTP://example.com/", true},
+        {"about:blank", true},
+        {"about:srcdoc", true},
+        {"tarsel://localhost/index.html", false},
+        {"file:///etc/passwd", false},
+        {"data:text/html,x", false},
+        {"blob:https://example.com/1", false},
+        {"about:config", false},
+        {"javascript:alert(1)", false},
+        {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(webview_may_navigate(c.uri), c.ok) << c.uri;
 }
@@ -41,10 +49,13 @@ TEST(WebviewRules, CreateRefusesBeforeOpeningAnything) {
     shell::EventHub events;
     shell::WindowRegistry windows;
     int opened = 0;
-    PluginContext context{events, windows, [&opened](const shell::WindowOptions&) -> shell::WebWindow* {
+    PluginContext context{events,
+                          windows,
+                          [&opened](const shell::WindowOptions&) -> shell::WebWindow* {
                               ++opened;
                               return nullptr;
-                          }, {}};
+                          },
+                          {}};
     shell::CommandRegistry registry;
     register_webview_plugin(registry, context);
     const char* name = "plugin:webview|create_webview_window";
