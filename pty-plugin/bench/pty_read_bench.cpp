@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
         std::sort(results.begin(), results.end(),
                   [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
         const Run& median = results[results.size() / 2];
-        std::printf("  cap %6zu: %8.1f MB/s  (%zu bytes in %.3f s, %zu reads, %.0f bytes per read)\n",
-                    cap, median.bytes / median.seconds / 1e6, median.bytes, median.seconds,
-                    median.reads, static_cast<double>(median.bytes) / median.reads);
+        std::printf(
+            "  cap %6zu: %8.1f MB/s  (%zu bytes in %.3f s, %zu reads, %.0f bytes per read)\n", cap,
+            median.bytes / median.seconds / 1e6, median.bytes, median.seconds, median.reads,
+            static_cast<double>(median.bytes) / median.reads);
     }
 }

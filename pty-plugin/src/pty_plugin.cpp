@@ -48,24 +48,28 @@ void register_pty_commands(shell::CommandRegistry& registry, PtySessions& sessio
             return Json(table->spawn(request));
         };
     });
-    registry.add("plugin:pty|read", CommandKind::Blocking, [table, read_cap](ArgReader& args) -> CommandWork {
-        const std::uint32_t id = args.u32("pid");
-        return [table, id, read_cap]() -> CommandResult { return Bytes{table->read(id, read_cap)}; };
-    });
-    registry.add("plugin:pty|write", CommandKind::Blocking, [table](ArgReader& args) -> CommandWork {
-        const std::uint32_t id = args.u32("pid");
-        shell::ByteVector data;
-        if (const Json& value = args.value("data"); value.is_string()) {
-            const auto& text = value.get_ref<const std::string&>();
-            data.assign(text.begin(), text.end());
-        } else {
-            data = args.bytes("data");
-        }
-        return [table, id, data = std::move(data)]() -> CommandResult {
-            table->write(id, data);
-            return Json();
-        };
-    });
+    registry.add("plugin:pty|read", CommandKind::Blocking,
+                 [table, read_cap](ArgReader& args) -> CommandWork {
+                     const std::uint32_t id = args.u32("pid");
+                     return [table, id, read_cap]() -> CommandResult {
+                         return Bytes{table->read(id, read_cap)};
+                     };
+                 });
+    registry.add("plugin:pty|write", CommandKind::Blocking,
+                 [table](ArgReader& args) -> CommandWork {
+                     const std::uint32_t id = args.u32("pid");
+                     shell::ByteVector data;
+                     if (const Json& value = args.value("data"); value.is_string()) {
+                         const auto& text = value.get_ref<const std::string&>();
+                         data.assign(text.begin(), text.end());
+                     } else {
+                         data = args.bytes("data");
+                     }
+                     return [table, id, data = std::move(data)]() -> CommandResult {
+                         table->write(id, data);
+                         return Json();
+                     };
+                 });
     registry.add("plugin:pty|resize", CommandKind::Async, [table](ArgReader& args) -> CommandWork {
         const std::uint32_t id = args.u32("pid");
         const std::uint16_t cols = args.u16("cols");
@@ -82,10 +86,11 @@ void register_pty_commands(shell::CommandRegistry& registry, PtySessions& sessio
             return Json();
         };
     });
-    registry.add("plugin:pty|exitstatus", CommandKind::Blocking, [table](ArgReader& args) -> CommandWork {
-        const std::uint32_t id = args.u32("pid");
-        return [table, id]() -> CommandResult { return Json(table->exitstatus(id)); };
-    });
+    registry.add("plugin:pty|exitstatus", CommandKind::Blocking,
+                 [table](ArgReader& args) -> CommandWork {
+                     const std::uint32_t id = args.u32("pid");
+                     return [table, id]() -> CommandResult { return Json(table->exitstatus(id)); };
+                 });
 }
 
 void register_pty_plugin(shell::CommandRegistry& registry, const PtyPluginOptions& options) {

@@ -70,7 +70,8 @@ public:
         std::lock_guard lock(pair_mutex_);
         if (!master_) throw CommandError(kKilled);
         const winsize size{rows, cols, 0, 0};
-        if (::ioctl(master_->get(), TIOCSWINSZ, &size) != 0) throw CommandError(os_error_text(errno));
+        if (::ioctl(master_->get(), TIOCSWINSZ, &size) != 0)
+            throw CommandError(os_error_text(errno));
     }
 
     // `at_once`: SIGKILL without grace (the table is going away).
@@ -80,8 +81,8 @@ public:
         killed_ = true;
         const pid_t sid = child_->pid();  // the child leads its own session
         // SIGCONT as well: a stopped job acts on the hangup only once it runs.
-        std::size_t members = at_once ? signal_session(sid, {SIGKILL})
-                                      : signal_session(sid, {SIGHUP, SIGCONT});
+        std::size_t members =
+            at_once ? signal_session(sid, {SIGKILL}) : signal_session(sid, {SIGHUP, SIGCONT});
         const std::uint64_t one = 1;
         while (::write(hangup_.get(), &one, sizeof one) < 0 && errno == EINTR) {
         }
@@ -135,7 +136,8 @@ std::shared_ptr<PtySessions::Session> PtySessions::find(std::uint32_t id) const 
 
 std::uint32_t PtySessions::spawn(const SpawnRequest& request) {
     UniqueFd hangup(::eventfd(0, EFD_CLOEXEC));
-    if (!hangup) throw CommandError("failed to spawn " + request.file + ": " + os_error_text(errno));
+    if (!hangup)
+        throw CommandError("failed to spawn " + request.file + ": " + os_error_text(errno));
     StartedChild started = start_child(request);
     auto child = std::make_shared<ChildState>(started.pid);
     reaper_.watch(std::move(started.pidfd), child);
@@ -146,7 +148,9 @@ std::uint32_t PtySessions::spawn(const SpawnRequest& request) {
     return id;
 }
 
-shell::ByteVector PtySessions::read(std::uint32_t id, std::size_t cap) { return find(id)->read(cap); }
+shell::ByteVector PtySessions::read(std::uint32_t id, std::size_t cap) {
+    return find(id)->read(cap);
+}
 
 void PtySessions::write(std::uint32_t id, std::span<const std::uint8_t> data) {
     find(id)->write(data);

@@ -67,7 +67,8 @@ Reaped reap(pid_t pid) {
 std::uint32_t ChildState::wait() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return ended_; });
-    if (!code_) throw shell::CommandError("Exit status unavailable: the child was reaped elsewhere");
+    if (!code_)
+        throw shell::CommandError("Exit status unavailable: the child was reaped elsewhere");
     return static_cast<std::uint32_t>(*code_);
 }
 
@@ -87,7 +88,8 @@ std::size_t signal_session(pid_t sid, std::initializer_list<int> signals) {
             const char* name = entry->d_name;
             if (*name < '1' || *name > '9' || std::strspn(name, "0123456789") != std::strlen(name))
                 continue;
-            if (live_session_of(name) == sid) members.push_back(static_cast<pid_t>(std::atol(name)));
+            if (live_session_of(name) == sid)
+                members.push_back(static_cast<pid_t>(std::atol(name)));
         }
         ::closedir(proc);
     }
@@ -173,7 +175,8 @@ void Reaper::run() {
                             return a.due < b.due;
                         })->due;
             auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
-            timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
+            timeout_ms =
+                static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
         }
         fds.assign(1, pollfd{wake_fd_.get(), POLLIN, 0});
         for (const auto& watched : children) fds.push_back(pollfd{watched.pidfd.get(), POLLIN, 0});

@@ -102,7 +102,8 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
 std::vector<std::string> child_environment(
     const std::vector<std::pair<std::string, std::string>>& overlay) {
     std::vector<std::string> env;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) env.emplace_back(*entry);
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        env.emplace_back(*entry);
     for (const auto& [name, value] : overlay) {
         auto same_name = [&name](const std::string& entry) {
             return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
@@ -217,9 +218,14 @@ StartedChild start_child(const SpawnRequest& request) {
     UniqueFd report_write = above_stdio(UniqueFd(fds[1]), error);
     if (error) throw failure(os_error_text(error));
 
-    const ChildPlan plan{terminal.slave.get(), report_write.get(),
-                         request.cwd ? request.cwd->c_str() : nullptr,
-                         argv.data(), envp.data(), &candidates, shell_argv.data()};
+    ChildPlan plan{};
+    plan.slave = terminal.slave.get();
+    plan.report = report_write.get();
+    plan.cwd = request.cwd ? request.cwd->c_str() : nullptr;
+    plan.argv = argv.data();
+    plan.envp = envp.data();
+    plan.candidates = &candidates;
+    plan.shell_argv = shell_argv.data();
     // Blocked across fork so no handler of ours can run in the child before it resets them.
     sigset_t all, previous;
     ::sigfillset(&all);
@@ -248,7 +254,8 @@ StartedChild start_child(const SpawnRequest& request) {
             case Stage::Directory:
                 throw failure("cannot use directory " + *request.cwd + ": " +
                               os_error_text(report.error));
-            case Stage::Exec: throw failure(os_error_text(report.error));
+            case Stage::Exec:
+                throw failure(os_error_text(report.error));
         }
     }
     if (!pidfd) {

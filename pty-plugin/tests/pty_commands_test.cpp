@@ -34,13 +34,22 @@ protected:
     }
 
     static Json spawn_args(const std::string& file, std::vector<std::string> args) {
-        return {{"file", file},   {"args", args}, {"termName", "xterm-256color"},
-                {"cols", 80},     {"rows", 24},   {"cwd", nullptr},
-                {"env", Json::object()}, {"encoding", nullptr}, {"handleFlowControl", nullptr},
-                {"flowControlPause", nullptr}, {"flowControlResume", nullptr}};
+        return {{"file", file},
+                {"args", args},
+                {"termName", "xterm-256color"},
+                {"cols", 80},
+                {"rows", 24},
+                {"cwd", nullptr},
+                {"env", Json::object()},
+                {"encoding", nullptr},
+                {"handleFlowControl", nullptr},
+                {"flowControlPause", nullptr},
+                {"flowControlResume", nullptr}};
     }
 
-    std::uint32_t spawn(const Json& args) { return std::get<Json>(call("spawn", args)).get<std::uint32_t>(); }
+    std::uint32_t spawn(const Json& args) {
+        return std::get<Json>(call("spawn", args)).get<std::uint32_t>();
+    }
 
     shell::CommandRegistry registry_;
     PtySessions sessions_;
@@ -48,9 +57,9 @@ protected:
 
 TEST_F(PtyCommands, CallsThatWaitRunOnTheBlockingPool) {
     const std::pair<const char*, shell::CommandKind> cases[] = {
-        {"spawn", shell::CommandKind::Async},     {"read", shell::CommandKind::Blocking},
-        {"write", shell::CommandKind::Blocking},  {"resize", shell::CommandKind::Async},
-        {"kill", shell::CommandKind::Async},      {"exitstatus", shell::CommandKind::Blocking},
+        {"spawn", shell::CommandKind::Async},    {"read", shell::CommandKind::Blocking},
+        {"write", shell::CommandKind::Blocking}, {"resize", shell::CommandKind::Async},
+        {"kill", shell::CommandKind::Async},     {"exitstatus", shell::CommandKind::Blocking},
     };
     for (const auto& [name, kind] : cases) {
         const shell::Command* command = registry_.find(std::string("plugin:pty|") + name);
@@ -73,35 +82,30 @@ TEST_F(PtyCommands, MalformedArgumentsAreRejectedWithTheDecodingMessage) {
     const struct {
         const char* command;
         Json args;
-        const char* message;
+        const char* arg;
+        const char* problem;
     } cases[] = {
-        {"spawn", spawn_with("cols", nullptr),
-         "invalid args `cols` for command `plugin:pty|spawn`: expected a whole number, got null"},
-        {"spawn", spawn_with("rows", missing),
-         "invalid args `rows` for command `plugin:pty|spawn`: missing required key"},
-        {"spawn", spawn_with("cols", 70000),
-         "invalid args `cols` for command `plugin:pty|spawn`: the number 70000 is outside 0..65535"},
-        {"spawn", spawn_with("file", nullptr),
-         "invalid args `file` for command `plugin:pty|spawn`: expected text, got null"},
-        {"spawn", spawn_with("args", "-c"),
-         "invalid args `args` for command `plugin:pty|spawn`: expected a list of text, got text"},
-        {"spawn", spawn_with("termName", 5),
-         "invalid args `termName` for command `plugin:pty|spawn`: expected text or null, got a number"},
-        {"spawn", spawn_with("env", {{"A", 1}}),
-         "invalid args `env` for command `plugin:pty|spawn`: the value of `A` is a number, expected text"},
-        {"spawn", spawn_with("handleFlowControl", "yes"),
-         "invalid args `handleFlowControl` for command `plugin:pty|spawn`: expected a boolean or null, "
-         "got text"},
-        {"read", {{"pid", -1}},
-         "invalid args `pid` for command `plugin:pty|read`: the number -1 is outside 0..4294967295"},
-        {"write", {{"pid", 0}, {"data", 5}},
-         "invalid args `data` for command `plugin:pty|write`: expected bytes, got a number"},
-        {"resize", {{"pid", 0}, {"cols", 80}},
-         "invalid args `rows` for command `plugin:pty|resize`: missing required key"},
-        {"exitstatus", Json::object(),
-         "invalid args `pid` for command `plugin:pty|exitstatus`: missing required key"},
+        {"spawn", spawn_with("cols", nullptr), "cols", "expected a whole number, got null"},
+        {"spawn", spawn_with("rows", missing), "rows", "missing required key"},
+        {"spawn", spawn_with("cols", 70000), "cols", "the number 70000 is outside 0..65535"},
+        {"spawn", spawn_with("file", nullptr), "file", "expected text, got null"},
+        {"spawn", spawn_with("args", "-c"), "args", "expected a list of text, got text"},
+        {"spawn", spawn_with("termName", 5), "termName", "expected text or null, got a number"},
+        {"spawn", spawn_with("env", {{"A", 1}}), "env",
+         "the value of `A` is a number, expected text"},
+        {"spawn", spawn_with("handleFlowControl", "yes"), "handleFlowControl",
+         "expected a boolean or null, got text"},
+        {"read", {{"pid", -1}}, "pid", "the number -1 is outside 0..4294967295"},
+        {"write", {{"pid", 0}, {"data", 5}}, "data", "expected bytes, got a number"},
+        {"resize", {{"pid", 0}, {"cols", 80}}, "rows", "missing required key"},
+        {"exitstatus", Json::object(), "pid", "missing required key"},
     };
-    for (const auto& c : cases) EXPECT_EQ(error_of(c.command, c.args), c.message) << c.args.dump();
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_of(c.command, c.args), std::string("invalid args `") + c.arg +
+                                                   "` for command `plugin:pty|" + c.command +
+                                                   "`: " + c.problem)
+            << c.args.dump();
+    }
     EXPECT_EQ(spawn(spawn_args("true", {})), 0u) << "rejected calls spawned nothing";
 }
 
@@ -116,14 +120,17 @@ TEST_F(PtyCommands, UnknownOrKilledIdsAreUnavailable) {
             {"kill", {{"pid", unknown}}},
             {"exitstatus", {{"pid", unknown}}},
         };
-        for (const auto& [name, args] : cases) EXPECT_EQ(error_of(name, args), "Unavaliable pid") << name;
+        for (const auto& [name, args] : cases)
+            EXPECT_EQ(error_of(name, args), "Unavaliable pid") << name;
     }
 }
 
 TEST_F(PtyCommands, WriteTakesTextOrBytesAndReadReturnsBytes) {
     const auto id = spawn(spawn_args("/bin/sh", {"-c", "read a; read b; echo \"got:$a:$b.\""}));
     EXPECT_EQ(std::get<Json>(call("write", {{"pid", id}, {"data", "one\r"}})), Json(nullptr));
-    EXPECT_EQ(std::get<Json>(call("write", {{"pid", id}, {"data", Json::parse("[116, 119, 111, 13]")}})), Json(nullptr));
+    EXPECT_EQ(
+        std::get<Json>(call("write", {{"pid", id}, {"data", Json::parse("[116, 119, 111, 13]")}})),
+        Json(nullptr));
     std::string seen;
     while (seen.find("got:one:two.") == std::string::npos) {
         const auto chunk = std::get<shell::Bytes>(call("read", {{"pid", id}})).data;
@@ -176,8 +183,8 @@ TEST_F(PtyCommands, ReadCapComesFromTheEnvironmentOnlyUnderAutomation) {
         std::optional<std::string> value;
         std::size_t cap;
     } cases[] = {
-        {true, "65536", 65536},     {true, "7", 7},          {false, "65536", kReadCap},
-        {true, std::nullopt, kReadCap}, {true, "0", kReadCap}, {true, "64k", kReadCap},
+        {true, "65536", 65536},          {true, "7", 7},        {false, "65536", kReadCap},
+        {true, std::nullopt, kReadCap},  {true, "0", kReadCap}, {true, "64k", kReadCap},
         {true, "99999999999", kReadCap},
     };
     for (const auto& c : cases) {
@@ -192,7 +199,8 @@ TEST_F(PtyCommands, ReadCapComesFromTheEnvironmentOnlyUnderAutomation) {
     const Json args{{"pid", id}};
     for (;;) {
         shell::ArgReader reader("plugin:pty|read", args);
-        const auto chunk = std::get<shell::Bytes>(small.find("plugin:pty|read")->decode(reader)()).data;
+        const auto chunk =
+            std::get<shell::Bytes>(small.find("plugin:pty|read")->decode(reader)()).data;
         if (chunk.empty()) break;
         EXPECT_LE(chunk.size(), 7u);
         seen += test::text_of(chunk);

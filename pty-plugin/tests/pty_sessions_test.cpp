@@ -43,7 +43,8 @@ std::string error_of(Call call) {
 
 TEST(PtySessions, IdsCountUpFromZeroAndAreNeverReused) {
     PtySessions sessions;
-    for (std::uint32_t expected : {0u, 1u, 2u}) EXPECT_EQ(sessions.spawn(program("true")), expected);
+    for (std::uint32_t expected : {0u, 1u, 2u})
+        EXPECT_EQ(sessions.spawn(program("true")), expected);
     sessions.kill(1);
     EXPECT_EQ(sessions.spawn(program("true")), 3u);
     EXPECT_EQ(error_of([&] { sessions.kill(1); }), "Unavaliable pid");
@@ -154,7 +155,8 @@ TEST(PtySessions, PendingReadAndExitWaitDoNotHoldUpWriteOrResize) {
     request.cols = 80;
     request.rows = 24;
     const auto id = sessions.spawn(request);
-    auto output = std::async(std::launch::async, [&] { return read_until(sessions, id, "got hi"); });
+    auto output =
+        std::async(std::launch::async, [&] { return read_until(sessions, id, "got hi"); });
     auto status = std::async(std::launch::async, [&] { return sessions.exitstatus(id); });
     std::this_thread::sleep_for(100ms);  // both are waiting now
 
@@ -202,7 +204,8 @@ TEST(PtySessions, FailedSpawnsExplainAndTakeNoId) {
     } cases[] = {
         {program("tarsel-no-such-program"),
          "failed to spawn tarsel-no-such-program: No such file or directory"},
-        {program("/nonexistent/program"), "failed to spawn /nonexistent/program: No such file or directory"},
+        {program("/nonexistent/program"),
+         "failed to spawn /nonexistent/program: No such file or directory"},
         {program(not_executable), "failed to spawn " + not_executable + ": Permission denied"},
         {bad_cwd,
          "failed to spawn /bin/sh: cannot use directory /nonexistent-tarsel-dir: No such file or "
@@ -233,7 +236,8 @@ TEST(PtySessions, ChildStartsWithNoBlockedOrIgnoredSignals) {
     sigemptyset(&block);
     sigaddset(&block, SIGINT);
     ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &block, &previous_mask), 0);
-    struct sigaction ignore {}, previous_action {};
+    struct sigaction ignore {
+    }, previous_action{};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(::sigaction(SIGTERM, &ignore, &previous_action), 0);
 
@@ -258,9 +262,8 @@ TEST(PtySessions, ThousandSpawnKillCyclesLeaveNoDescriptorOrChildBehind) {
             sessions.kill(id);
         }
         // Kill returns before the hung-up children are gone; the reaper catches up.
-        EXPECT_TRUE(eventually([&] {
-            return test::child_count() == children && test::open_fd_count() == fds + 1;
-        }));
+        EXPECT_TRUE(eventually(
+            [&] { return test::child_count() == children && test::open_fd_count() == fds + 1; }));
         EXPECT_EQ(test::child_count(), children);
         EXPECT_EQ(test::open_fd_count(), fds + 1) << "only the reaper's eventfd stays";
     }

@@ -69,13 +69,25 @@ bool read_buffers(JSCValue* object, std::vector<ByteVector>& out) {
 }
 
 // A reply kept until the command's work is done; the reply must be sent on the main thread.
+// A reply kept until the command's work is done. WebKit's objects may only be touched on
+// the main thread, releasing them included, wherever the last reference goes.
 struct PendingReply {
     PendingReply(JSCContext* ctx, WebKitScriptMessageReply* r)
-        : context(GObjectPtr<JSCContext>::ref(ctx)), reply(webkit_script_message_reply_ref(r)) {}
-    ~PendingReply() { webkit_script_message_reply_unref(reply); }
+        : context(static_cast<JSCContext*>(g_object_ref(ctx))),
+          reply(webkit_script_message_reply_ref(r)) {}
+    ~PendingReply() {
+        auto release = [ctx = context, r = reply] {
+            webkit_script_message_reply_unref(r);
+            g_object_unref(ctx);
+        };
+        if (g_main_context_is_owner(g_main_context_default()))
+            release();
+        else
+            post_to_main(release);
+    }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
-    GObjectPtr<JSCContext> context;
+    JSCContext* context;
     WebKitScriptMessageReply* reply;
 };
 
@@ -89,12 +101,12 @@ void send_reply(PendingReply& pending, CallOutcome outcome) {
     if (auto* bytes = std::get_if<Bytes>(&result)) {
         const std::string text = "\x01" + encode_base64(bytes->data);
         value =
-            GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context.get(), text.c_str()));
+            GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context, text.c_str()));
     } else {
         const std::string text =
             std::get<Json>(result).dump(-1, ' ', false, Json::error_handler_t::replace);
         value =
-            GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context.get(), text.c_str()));
+            GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context, text.c_str()));
     }
     webkit_script_message_reply_return_value(pending.reply, value.get());
 }
@@ -178,8 +190,10 @@ int IpcBridge::on_message(WebKitUserContentManager*, void* raw_value, void* raw_
     }
 
     auto pending = std::make_shared<PendingReply>(jsc_value_get_context(value), reply);
-    self->dispatcher_.dispatch(command, args, std::move(buffers), [pending](CallOutcome outcome) {
-        post_to_main([pending, outcome = std::move(outcome)]() mutable {
+    // The only reference travels with the outcome to the main thread.
+    self->dispatcher_.dispatch(command, args, std::move(buffers),
+                               [pending = std::move(pending)](CallOutcome outcome) mutable {
+        post_to_main([pending = std::move(pending), outcome = std::move(outcome)]() mutable {
             send_reply(*pending, std::move(outcome));
         });
     });
