@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "unique_fd.hpp"
+#include "shell/unique_fd.hpp"
 
 namespace tarsel::pty {
+
+using shell::UniqueFd;
 
 // How long a hung-up session gets to end on SIGHUP before what is left gets SIGKILL.
 inline constexpr std::chrono::milliseconds kHangupGrace{500};

@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "unique_fd.hpp"
+#include "shell/unique_fd.hpp"
 
 namespace tarsel::pty {
+
+using shell::UniqueFd;
 
 struct SpawnRequest {
     // A name without a slash is looked up through the PATH of the child's environment

@@ -1,5 +1,6 @@
 #include "commands/git_runner.hpp"
 
+#include "shell/unique_fd.hpp"
 #include "shell/utf8.hpp"
 
 #include <fcntl.h>
@@ -23,30 +24,7 @@ namespace {
     throw shell::CommandError("failed to execute git: " + shell::os_error_text(err));
 }
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-    }
-
-private:
-    int fd_ = -1;
-};
+using shell::UniqueFd;
 
 // The child's dup2 onto 0, 1 and 2 would clobber one of our own descriptors if it sat
 // there, which happens when the application was started with a standard stream closed.

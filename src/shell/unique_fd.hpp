@@ -1,10 +1,11 @@
 #pragma once
-// One owned file descriptor, closed when the owner goes.
+// One owned file descriptor, closed when its owner goes.
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
-namespace tarsel::pty {
+namespace tarsel::shell {
 
 class UniqueFd {
 public:
@@ -27,9 +28,15 @@ public:
     void reset() {
         if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     }
+    // Closes now and reports the error close() gives (late write errors of network file
+    // systems); 0 when it succeeded.
+    int close() {
+        if (fd_ < 0) return 0;
+        return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+    }
 
 private:
     int fd_ = -1;
 };
 
-}  // namespace tarsel::pty
+}  // namespace tarsel::shell
