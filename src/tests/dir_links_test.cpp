@@ -13,15 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
-
-std::string error_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const shell::CommandError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::error_of;
 
 TEST(LinkDir, StoresTheTargetVerbatimEvenWhenItDoesNotExist) {
     TempDir dir;

@@ -21,27 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
-
-std::string error_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const shell::CommandError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void put(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
+using test::error_of;
+using test::slurp;
+using test::put;
 
 std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> names;

@@ -17,18 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using shell::Json;
 using test::TempDir;
-
-void put(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test::slurp;
+using test::put;
 
 class FsPluginTest : public ::testing::Test {
 protected:

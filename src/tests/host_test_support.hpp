@@ -5,10 +5,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include "shell/command_error.hpp"
 
 namespace tarsel::test {
 
@@ -60,5 +65,28 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// The message of the CommandError `call` throws, or "(no error)".
+inline std::string error_of(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const shell::CommandError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+inline std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Writes `text` to `file`, making its folders.
+inline void put(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
 
 }  // namespace tarsel::test

@@ -18,27 +18,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using shell::Json;
 using test::TempDir;
-
-void put(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string error_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const shell::CommandError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::error_of;
+using test::slurp;
+using test::put;
 
 TEST(StoreRegistry, StorePathsStayInsideTheDataFolder) {
     TempDir dir;
