@@ -261,11 +261,13 @@ TEST(PtySessions, ThousandSpawnKillCyclesLeaveNoDescriptorOrChildBehind) {
             const auto id = sessions.spawn(i % 2 ? program("sleep", {"100"}) : program("true"));
             sessions.kill(id);
         }
-        // Kill returns before the hung-up children are gone; the reaper catches up.
+        // Kill returns before the hung-up children are gone; the reaper catches up. Its
+        // scans of /proc open a descriptor for a moment, so the count is only compared at
+        // a moment when everything has settled: a leak never settles.
         EXPECT_TRUE(eventually(
-            [&] { return test::child_count() == children && test::open_fd_count() == fds + 1; }));
-        EXPECT_EQ(test::child_count(), children);
-        EXPECT_EQ(test::open_fd_count(), fds + 1) << "only the reaper's eventfd stays";
+            [&] { return test::child_count() == children && test::open_fd_count() == fds + 1; }))
+            << "children " << test::child_count() << " (before: " << children << "), descriptors "
+            << test::open_fd_count() << " (before: " << fds << ", plus the reaper's eventfd)";
     }
     EXPECT_EQ(test::open_fd_count(), fds);
 }
