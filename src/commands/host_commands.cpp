@@ -2,6 +2,7 @@
 
 #include "commands/dir_links.hpp"
 #include "commands/git_runner.hpp"
+#include "commands/login_shells.hpp"
 
 namespace tarsel::commands {
 
@@ -38,6 +39,11 @@ void register_host_commands(shell::CommandRegistry& registry) {
             unlink_dir(link);
             return Json(nullptr);
         };
+    });
+
+    // The page picks its default shell from this before the settings load.
+    registry.add("available_shells", CommandKind::Async, [](ArgReader&) -> CommandWork {
+        return []() -> CommandResult { return Json(available_login_shells()); };
     });
 
     // Routines are scheduled through the Windows task scheduler. The arguments are still

@@ -1,8 +1,10 @@
 #include "commands/host_commands.hpp"
+#include "commands/login_shells.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "host_test_support.hpp"
 
@@ -109,6 +111,37 @@ TEST_F(HostCommands, MalformedArgumentsAreRejectedBeforeAnythingRuns) {
         }
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "l")));
+}
+
+TEST_F(HostCommands, AvailableShellsListsOnlyExecutableProgramsInPreferenceOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, fs::perms>> programs;
+        std::vector<std::string> expected;
+    };
+    const fs::perms exec = fs::perms::owner_read | fs::perms::owner_exec;
+    const fs::perms plain = fs::perms::owner_read;
+    const std::vector<Case> cases = {
+        {"both", {{"bash", exec}, {"zsh", exec}}, {"zsh", "bash"}},
+        {"bash only", {{"bash", exec}}, {"bash"}},
+        {"zsh not executable", {{"zsh", plain}, {"bash", exec}}, {"bash"}},
+        {"none", {}, {}},
+    };
+    for (const Case& c : cases) {
+        TempDir root;
+        fs::create_directory(root / "bin");
+        for (const auto& [program, perms] : c.programs) {
+            std::ofstream(root / "bin" / program) << "#!/bin/sh\n";
+            fs::permissions(root / "bin" / program, perms);
+        }
+        EXPECT_EQ(available_login_shells(root.path()), c.expected) << c.name;
+    }
+    // A directory named like a shell is not a shell.
+    TempDir root;
+    fs::create_directories(root / "bin" / "zsh");
+    EXPECT_TRUE(available_login_shells(root.path()).empty());
+
+    EXPECT_TRUE(call("available_shells", Json::object()).is_array());
 }
 
 }  // namespace
