@@ -1,45 +1,129 @@
 // @vitest-environment happy-dom
-import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { App } from "./App";
-import { installFakeBridge } from "./foundation/fakeBridge";
-import { useLaunchStore } from "./foundation/launchStore";
+import { installFakeBridge, type FakeBridge } from "./foundation/fakeBridge";
+import { OPEN_FOLDER_EVENT, signalReady } from "./foundation/ipc";
+import { useSettingsDialog } from "./frame/frameSeams";
+import { startOpenFolderEvents } from "./frame/openFolder";
+import type { WorkspaceView } from "./workspace/records";
+import { useWorkspaceStore, type WorkspaceState } from "./workspace/workspaceStore";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+vi.mock("./frame/HomeView", () => ({ HomeView: () => <p>home view</p> }));
+vi.mock("./frame/WizardView", () => ({ WizardView: () => <p>wizard view</p> }));
+vi.mock("./frame/WorkspaceScreen", () => ({ WorkspaceScreen: () => <p>workspace screen</p> }));
 
-let container: HTMLDivElement;
-let root: Root;
+const initial = useWorkspaceStore.getState();
+let launch: ReturnType<typeof vi.fn<WorkspaceState["launchWorkspace"]>>;
 
 beforeEach(() => {
-  useLaunchStore.setState({ folders: [] });
-  container = document.body.appendChild(document.createElement("div"));
-  root = createRoot(container);
+  localStorage.clear();
+  launch = vi.fn();
+  useWorkspaceStore.setState(
+    {
+      ...initial,
+      themeName: "Tarsel",
+      view: "home",
+      workspaceLive: false,
+      launchWorkspace: launch,
+    },
+    true,
+  );
+  useSettingsDialog.setState({ open: false });
 });
 
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-});
+afterEach(cleanup);
 
-describe("App", () => {
-  it("shows the version and every folder received, including ones arriving later", async () => {
-    installFakeBridge((cmd) => (cmd === "plugin:app|version" ? "0.4.1" : null));
-    useLaunchStore.getState().addFolder("/home/u/one");
-    await act(async () => root.render(<App />));
-    expect(container.querySelector("h1")?.textContent).toBe("Tarsel");
-    expect(container.textContent).toContain("Version 0.4.1");
+describe("opening a folder from the native side", () => {
+  let bridge: FakeBridge;
+  let stopListening: () => void;
 
-    act(() => useLaunchStore.getState().addFolder("/home/u/two"));
-    const items = [...container.querySelectorAll("li")].map((li) => li.textContent);
-    expect(items).toEqual(["/home/u/one", "/home/u/two"]);
+  beforeEach(() => {
+    bridge = installFakeBridge();
+    stopListening = startOpenFolderEvents();
   });
 
-  it("renders without a native bridge, with no version line and no folder list", async () => {
-    await act(async () => root.render(<App />));
-    expect(container.querySelector("h1")?.textContent).toBe("Tarsel");
-    expect(container.textContent).not.toContain("Version");
-    expect(container.querySelector("ul")).toBeNull();
+  afterEach(() => stopListening());
+
+  it("opens a folder that arrived during start-up once the app is up", async () => {
+    bridge.emit(OPEN_FOLDER_EVENT, "/home/u/early");
+    await signalReady();
+    expect(launch).not.toHaveBeenCalled();
+
+    render(<App />);
+    expect(launch.mock.calls).toEqual([
+      [{ folder: "/home/u/early", layoutId: "single", mode: "space" }],
+    ]);
+  });
+
+  it("opens each non-empty path and ignores every other payload", async () => {
+    await signalReady();
+    render(<App />);
+    for (const payload of ["", null, 42, { folder: "/x" }, ["/x"]]) {
+      act(() => bridge.emit(OPEN_FOLDER_EVENT, payload));
+    }
+    expect(launch).not.toHaveBeenCalled();
+
+    act(() => bridge.emit(OPEN_FOLDER_EVENT, "/home/u/project"));
+    act(() => bridge.emit(OPEN_FOLDER_EVENT, "/home/u/project"));
+    expect(launch).toHaveBeenCalledTimes(2);
+    expect(launch).toHaveBeenLastCalledWith({
+      folder: "/home/u/project",
+      layoutId: "single",
+      mode: "space",
+    });
+  });
+});
+
+describe("the main area", () => {
+  it.each<[WorkspaceView, boolean, string[], "absent" | "shown" | "hidden"]>([
+    ["home", false, ["home view"], "absent"],
+    ["wizard", false, ["wizard view"], "absent"],
+    ["home", true, ["home view"], "hidden"],
+    ["wizard", true, ["wizard view"], "hidden"],
+    ["workspace", true, [], "shown"],
+  ])("view %s with a live workspace %s", (view, workspaceLive, visible, workspace) => {
+    useWorkspaceStore.setState({ view, workspaceLive });
+    render(<App />);
+    for (const text of ["home view", "wizard view"]) {
+      expect(screen.queryByText(text) !== null).toBe(visible.includes(text));
+    }
+    const holder = screen.queryByText("workspace screen")?.parentElement ?? null;
+    if (workspace === "absent") {
+      expect(holder).toBeNull();
+    } else {
+      expect(holder?.hidden).toBe(workspace === "hidden");
+      expect(holder?.hasAttribute("inert")).toBe(workspace === "hidden");
+    }
+  });
+
+  it("keeps the same workspace screen mounted while another view is up", () => {
+    useWorkspaceStore.setState({ view: "workspace", workspaceLive: true });
+    render(<App />);
+    const before = screen.getByText("workspace screen");
+    act(() => useWorkspaceStore.setState({ view: "wizard" }));
+    act(() => useWorkspaceStore.setState({ view: "workspace" }));
+    expect(screen.getByText("workspace screen")).toBe(before);
+  });
+});
+
+describe("the frame", () => {
+  it("applies the stored theme on mount and every later theme", () => {
+    useWorkspaceStore.setState({ themeName: "Paper" });
+    render(<App />);
+    const bg = () => document.documentElement.style.getPropertyValue("--hv-bg");
+    expect(bg()).toBe("#f5f5f0");
+    act(() => useWorkspaceStore.setState({ themeName: "Tarsel" }));
+    expect(bg()).toBe("#0a0a0f");
+  });
+
+  it("opens settings from the keyboard and closes them with Escape", () => {
+    render(<App />);
+    expect(screen.getByRole("button", { name: "Theme" })).toBeTruthy();
+    fireEvent.keyDown(document.body, { key: ",", ctrlKey: true });
+    expect(screen.getByRole("dialog", { name: "Settings" })).toBeTruthy();
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(screen.queryByRole("dialog", { name: "Settings" })).toBeNull();
   });
 });

@@ -1,38 +1,62 @@
-import { useEffect, useState } from "react";
+// The application root: title bar, banners and whichever view is current.
+import { useEffect, useLayoutEffect } from "react";
 
-import { getVersion } from "./foundation/appInfo";
-import { useLaunchStore } from "./foundation/launchStore";
+import { applyTheme } from "./foundation/themes";
+import { HomeView } from "./frame/HomeView";
+import { onOpenFolder } from "./frame/openFolder";
+import { SettingsDialog } from "./frame/SettingsDialog";
+import { StorageWarningBanner } from "./frame/StorageWarningBanner";
+import { TitleBar } from "./frame/TitleBar";
+import { UpdateBanner } from "./frame/UpdateBanner";
+import { useGlobalKeys } from "./frame/useGlobalKeys";
+import { WizardView } from "./frame/WizardView";
+import { WorkspaceScreen } from "./frame/WorkspaceScreen";
+import { useWorkspaceStore } from "./workspace/workspaceStore";
+import "./frame/frame.css";
+import "./App.css";
+
+function openFolderAsWorkspace(folder: string): void {
+  useWorkspaceStore.getState().launchWorkspace({ folder, layoutId: "single", mode: "space" });
+}
 
 export function App() {
-  const folders = useLaunchStore((state) => state.folders);
-  const [version, setVersion] = useState<string | null>(null);
+  const themeName = useWorkspaceStore((state) => state.themeName);
+  const view = useWorkspaceStore((state) => state.view);
+  const workspaceLive = useWorkspaceStore((state) => state.workspaceLive);
 
-  useEffect(() => {
-    let live = true;
-    // Without the native bridge there is simply no version line.
-    getVersion().then(
-      (v) => live && setVersion(v),
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
+  // Before paint, so a light theme never flashes the default dark one.
+  useLayoutEffect(() => {
+    applyTheme(useWorkspaceStore.getState().theme());
+  }, [themeName]);
 
+  useEffect(() => onOpenFolder(openFolderAsWorkspace), []);
+  useGlobalKeys();
+
+  const workspaceShown = view === "workspace";
   return (
-    <main className="home">
-      <h1>Tarsel</h1>
-      {version !== null && <p className="home-version">Version {version}</p>}
-      {folders.length > 0 && (
-        <section aria-label="Opened folders">
-          <h2>Opened folders</h2>
-          <ul className="home-folders">
-            {folders.map((folder) => (
-              <li key={folder}>{folder}</li>
-            ))}
-          </ul>
-        </section>
-      )}
-    </main>
+    <div className="app-frame">
+      <TitleBar />
+      <UpdateBanner />
+      <StorageWarningBanner />
+      <main className="app-main">
+        {workspaceLive && (
+          // Kept mounted while another view is up so its terminals live on.
+          <div className="app-view" hidden={!workspaceShown} inert={!workspaceShown}>
+            <WorkspaceScreen />
+          </div>
+        )}
+        {view === "home" && (
+          <div className="app-view">
+            <HomeView />
+          </div>
+        )}
+        {view === "wizard" && (
+          <div className="app-view">
+            <WizardView />
+          </div>
+        )}
+      </main>
+      <SettingsDialog />
+    </div>
   );
 }

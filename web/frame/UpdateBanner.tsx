@@ -1,0 +1,5 @@
+// Where an available update is announced; nothing to announce yet.
+
+export function UpdateBanner() {
+  return null;
+}
