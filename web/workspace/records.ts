@@ -69,10 +69,16 @@ export interface AgentEntry {
   initialPrompt?: string;
 }
 
+/** What a saved pane keeps of its agent: enough to start it again. */
+export interface SavedAgent {
+  name: string;
+  cliCommand: string;
+}
+
 export interface SavedPane {
   kind?: PaneKind;
   cwd?: string;
-  agent?: { name: string; cliCommand: string };
+  agent?: SavedAgent;
 }
 
 export interface SavedTab {
@@ -105,6 +111,9 @@ export interface LayoutPreset {
   agents: AgentEntry[];
 }
 
+/** A preset as the wizard hands it over, before it gets its id. */
+export type NewLayoutPreset = Omit<LayoutPreset, "id">;
+
 export interface LaunchWorkspaceOptions {
   folder?: string;
   layoutId?: string;
@@ -113,4 +122,19 @@ export interface LaunchWorkspaceOptions {
   projectId?: string;
   projectName?: string;
   panel?: PendingPanel;
+}
+
+export interface LaunchCliOptions {
+  cliCommand: string;
+  /** The agent's name, and the title of the tab opened when no pane is free. */
+  label: string;
+  /** Called with the new pane's id before the pane is placed. */
+  onPane?: (paneId: string) => void;
+  revealPanel?: PendingPanel;
+  oneShot?: boolean;
+  initialPrompt?: string;
+  cwd?: string;
+  worktree?: WorktreeAttachment;
+  /** A pane of the active tab whose slot the new pane takes. */
+  replacePaneId?: string;
 }
