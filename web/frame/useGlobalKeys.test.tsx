@@ -34,14 +34,15 @@ afterEach(() => {
 });
 
 describe("global keys", () => {
-  it.each<[string, KeyboardEventInit]>([
-    ["F5", {}],
-    ["r", { ctrlKey: true }],
-    ["r", { metaKey: true }],
-  ])("swallow %s %j before the page or a terminal sees it", (key, mods) => {
+  it.each<[string, KeyboardEventInit, boolean]>([
+    ["F5", {}, false],
+    ["r", { metaKey: true }, false],
+    // The page never reloads, but Ctrl+R still reaches a shell's reverse history search.
+    ["r", { ctrlKey: true }, true],
+  ])("never reload on %s %j", (key, mods, terminalGetsIt) => {
     const event = press(key, mods);
     expect(event.defaultPrevented).toBe(true);
-    expect(terminalHeard).not.toHaveBeenCalled();
+    expect(terminalHeard).toHaveBeenCalledTimes(terminalGetsIt ? 1 : 0);
   });
 
   it("leaves keys without a modifier to the terminal", () => {

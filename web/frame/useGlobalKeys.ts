@@ -12,6 +12,9 @@ function onKeyDown(event: KeyboardEvent): void {
   event.preventDefault();
   switch (action.kind) {
     case "block-reload":
+      // Cancelling the default is what stops the reload; Ctrl+R itself is the shells'
+      // reverse history search, so the focused terminal still gets it.
+      if (event.ctrlKey && !event.metaKey && event.key.toLowerCase() === "r") return;
       break;
     case "open-settings":
       openSettings();
