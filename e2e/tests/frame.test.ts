@@ -12,7 +12,7 @@ describe("application frame", () => {
     try {
       const b = first.browser;
       await (await b.$("h1=Tarsel")).waitForDisplayed();
-      assert.ok(await (await b.$("*=Build without limitations.")).isDisplayed());
+      assert.ok(await (await b.$("p=Build without limitations.")).isDisplayed());
       assert.equal(await hvBg(b), "#0a0a0f");
 
       await (await b.$('button[aria-label="Theme"]')).click();
@@ -80,8 +80,9 @@ describe("application frame", () => {
       await b.refresh();
       const text =
         'Corrupt local data for "tarsel.settings" was reset (backed up to tarsel.settings.corrupt).';
-      const banner = await b.$(`*=${text}`);
+      const banner = await b.$('[role="alert"]');
       await banner.waitForDisplayed();
+      assert.ok((await banner.getText()).includes(text), await banner.getText());
       const stored = await b.execute(() => [
         localStorage.getItem("tarsel.settings.corrupt"),
         localStorage.getItem("tarsel.settings"),
