@@ -66,8 +66,8 @@ function pssKiB(pid: number): number {
   }
 }
 
-// Infrastructure of the measurement, not of the application.
-const NOT_THE_APP = new Set(["dbus-run-session", "dbus-daemon"]);
+// Infrastructure of the measurement, not of the application (names are cut to 15 characters).
+const NOT_THE_APP = new Set(["dbus-run-sessio", "dbus-daemon"]);
 
 const home = mkdtempSync(join(tmpdir(), "tarsel-idle-"));
 const child = spawn("dbus-run-session", ["--", APP], {
