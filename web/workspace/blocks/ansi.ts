@@ -1,0 +1,51 @@
+// Terminal escape sequences: removing them from text, and holding back a sequence
+// that a chunk boundary cut in two.
+
+const ESC = "\x1b";
+
+const SEQUENCES = new RegExp(
+  [
+    "\\x1b\\][^\\x07\\x1b]*(?:\\x07|\\x1b\\\\)", // operating-system command, BEL or ST
+    "\\x1b[PX^_][^\\x1b]*\\x1b\\\\", // device-control and other string sequences
+    "\\x1b\\[[\\x30-\\x3f]*[\\x20-\\x2f]*[\\x40-\\x7e]", // control sequence
+    "\\x1b[()*+\\-./][\\x20-\\x7e]", // character-set designation, as tput sgr0 prints
+    "\\x1b[=>NOc78DEHMZ\\\\]", // two-character sequences
+    "\\r",
+    // An ESC left over from a sequence that never completed: the rest stays as text.
+    "\\x1b",
+  ].join("|"),
+  "g",
+);
+
+/** Plain text: escape sequences and every carriage return removed. */
+export function stripAnsi(text: string): string {
+  return text.includes(ESC) || text.includes("\r") ? text.replace(SEQUENCES, "") : text;
+}
+
+/** Longest sequence tail held back for the next chunk. */
+export const MAX_CARRY = 4096;
+
+// A control sequence that more characters could still complete.
+const OPEN_CSI = /^\x1b\[[\x30-\x3f]*[\x20-\x2f]*$/;
+
+/**
+ * Splits `text` into what can be processed now and an incomplete escape sequence at its
+ * end, which the caller prepends to the next chunk. An unterminated operating-system
+ * command longer than MAX_CARRY is not held back: it is processed as text.
+ */
+export function splitIncompleteEscape(text: string): [ready: string, tail: string] {
+  const osc = text.lastIndexOf(`${ESC}]`);
+  if (osc >= 0) {
+    const rest = text.slice(osc);
+    if (!rest.includes("\x07") && !rest.includes(`${ESC}\\`)) {
+      return rest.length <= MAX_CARRY ? [text.slice(0, osc), rest] : [text, ""];
+    }
+  }
+  const csi = text.lastIndexOf(`${ESC}[`);
+  if (csi >= 0) {
+    const rest = text.slice(csi);
+    if (rest.length <= MAX_CARRY && OPEN_CSI.test(rest)) return [text.slice(0, csi), rest];
+  }
+  if (text.endsWith(ESC)) return [text.slice(0, -1), ESC];
+  return [text, ""];
+}

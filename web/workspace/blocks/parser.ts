@@ -1,0 +1,394 @@
+// The per-pane block parser: cuts a terminal's decoded output into command blocks,
+// at the semantic prompt marks of an integrated shell or, for a shell without a
+// script, at prompt lines such as `C:\work>`.
+import { splitIncompleteEscape, stripAnsi } from "./ansi";
+import { isAwaitingInput } from "./attention";
+import { cleanCommand, decodeCommandMark, isInjectionEcho } from "./command";
+import { findLocalAddress } from "./preview";
+import { findPrompt, promptStartAt } from "./prompts";
+import { computeTelemetry } from "./telemetry";
+import type { BlocksSnapshot, CommandBlock } from "./types";
+
+export const MAX_BLOCKS = 500;
+export const MAX_OUTPUT = 200_000;
+/** Echo lines that may precede the echoed command line before the wait gives up. */
+const MAX_ECHO_SKIPS = 3;
+const MAX_PROMPTS_PER_FEED = 1000;
+/** Output already held that is searched again, so an address split across chunks is found. */
+const PREVIEW_OVERLAP = 512;
+
+// OSC 133;A|B|C|D[;param] and OSC 633;E;commandline, each ended by BEL or ST.
+const MARK = /\x1b\](?:133;([ABCD])(?:;([^\x07\x1b]*))?|633;E;([^\x07\x1b]*))(?:\x07|\x1b\\)/g;
+const LINE_BREAK = /\r?\n/;
+
+let blockCounter = 0;
+
+export interface BlockParserOptions {
+  /** The shell prints semantic prompt marks (it has an integration script). */
+  integration: boolean;
+  /** The shell echoes the typed command after the C mark (PowerShell). */
+  echoAfterOutput?: boolean;
+  /** High-resolution clock in milliseconds. */
+  now?: () => number;
+}
+
+export type BlocksListener = (snapshot: BlocksSnapshot) => void;
+
+function capTail(text: string): string {
+  if (text.length <= MAX_OUTPUT) return text;
+  const cut = text.slice(-MAX_OUTPUT);
+  // Never start with the second half of a surrogate pair.
+  const first = cut.charCodeAt(0);
+  return first >= 0xdc00 && first <= 0xdfff ? cut.slice(1) : cut;
+}
+
+function parseExitCode(param: string | undefined): number | null {
+  if (param === undefined || !/^\s*[+-]?\d+\s*$/.test(param)) return null;
+  const code = Number(param);
+  return Number.isSafeInteger(code) ? code : null;
+}
+
+const isBlank = (text: string): boolean => text.trim() === "";
+
+export class BlockParser {
+  private readonly integration: boolean;
+  private readonly echoAfterOutput: boolean;
+  private readonly now: () => number;
+  private readonly listeners = new Set<BlocksListener>();
+
+  private blocks: CommandBlock[] = [];
+  /** The open block; always the last of `blocks`. */
+  private open: CommandBlock | null = null;
+  private pending = "";
+  private pendingInjection = false;
+  /** Blocks whose command was an injected integration line before cleaning. */
+  private readonly injectionIds = new Set<string>();
+  private awaitingCommandLine = false;
+  private awaitingEcho = false;
+  private closingCommand: string | null = null;
+  private markSeen = false;
+  private echoText = "";
+  /** How far `echoText` has been read line by line. */
+  private echoScan = 0;
+  private echoSkipped = 0;
+  private carry = "";
+
+  constructor(options: BlockParserOptions) {
+    this.integration = options.integration;
+    this.echoAfterOutput = options.echoAfterOutput ?? false;
+    this.now = options.now ?? (() => performance.now());
+  }
+
+  /** Called with a snapshot after every change; returns the unsubscribe function. */
+  onChange(listener: BlocksListener): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  hasSeenMarkers(): boolean {
+    return this.markSeen;
+  }
+
+  snapshot(): BlocksSnapshot {
+    return { blocks: this.blocks.slice() };
+  }
+
+  /** Feeds decoded output. */
+  push(text: string): void {
+    if (typeof text !== "string") return;
+    const [ready, tail] = splitIncompleteEscape(this.carry + text);
+    this.carry = tail;
+    if (this.integration) this.feedMarked(ready);
+    else this.feedHeuristic(ready);
+    this.emit();
+  }
+
+  /** The command line the user typed, handed over when Enter is pressed. */
+  setTypedCommand(line: string): void {
+    if (typeof line !== "string") return;
+    const command = cleanCommand(line).trim();
+    if (command === "") return;
+    const injection = isInjectionEcho(line);
+    const open = this.open;
+    if (open) {
+      if (open.command !== "") return;
+      if (injection) this.injectionIds.add(open.id);
+      this.updateOpen({ command });
+      // Echo gathered before the line was known is read now rather than thrown away:
+      // a shell that echoes as the user types has already sent the command line.
+      if (this.awaitingEcho) this.scanEcho();
+      else this.resetEcho();
+      this.emit();
+      return;
+    }
+    // Without marks the shell's echo of the line is what names the command.
+    if (!this.integration && this.awaitingCommandLine) return;
+    // A command typed over several lines (a loop, a here-document) reaches the shell
+    // as one command: its lines gather until the shell starts it or prompts again.
+    if (this.integration && !this.echoAfterOutput && this.markSeen && this.pending !== "") {
+      this.pending += `\n${command}`;
+      this.pendingInjection ||= injection;
+    } else {
+      this.pending = command;
+      this.pendingInjection = injection;
+    }
+  }
+
+  /** Opens a block for an agent launched in the pane; it collects the agent's output. */
+  beginSessionBlock(command: string): void {
+    this.pending = typeof command === "string" ? command : "";
+    this.pendingInjection = false;
+    this.openBlock();
+    this.emit();
+  }
+
+  /** The shell's process ended: every running block is finished. */
+  processExited(exitCode: number | null): void {
+    const code = Number.isSafeInteger(exitCode) ? exitCode : null;
+    const before = this.blocks.length;
+    const openBefore = this.open;
+    if (this.carry !== "") this.appendOutput(this.carry);
+    this.carry = "";
+    this.closeBlock(code);
+    this.awaitingCommandLine = false;
+    let changed = openBefore !== null || this.blocks.length !== before;
+    const now = this.now();
+    this.blocks = this.blocks.map((block) => {
+      if (block.state !== "running") return block;
+      changed = true;
+      return {
+        ...block,
+        state: "done",
+        exitCode: block.exitCode ?? code,
+        endedAt: block.endedAt ?? now,
+        telemetry: computeTelemetry(block.output),
+        awaitingInput: false,
+      };
+    });
+    if (changed) this.emit();
+  }
+
+  // ---- marked path ----
+
+  private feedMarked(text: string): void {
+    let from = 0;
+    for (const mark of text.matchAll(MARK)) {
+      if (mark.index > from) this.span(text.slice(from, mark.index));
+      from = mark.index + mark[0].length;
+      const [, kind, param, commandLine] = mark;
+      if (commandLine !== undefined) {
+        this.closingCommand = decodeCommandMark(commandLine);
+        continue;
+      }
+      this.markSeen = true;
+      if (kind === "C") this.outputStarts();
+      else if (kind === "D") this.commandFinished(param);
+    }
+    if (from < text.length) this.span(text.slice(from));
+  }
+
+  private outputStarts(): void {
+    this.openBlock();
+    this.resetEcho();
+    this.awaitingEcho = this.echoAfterOutput;
+  }
+
+  private commandFinished(param: string | undefined): void {
+    this.awaitingEcho = false;
+    if (!this.echoAfterOutput) {
+      this.pending = "";
+      this.pendingInjection = false;
+    }
+    const open = this.open;
+    if (open && this.closingCommand !== null) {
+      if (isInjectionEcho(this.closingCommand)) this.injectionIds.add(open.id);
+      this.updateOpen({ command: cleanCommand(this.closingCommand).trim() });
+    }
+    this.closingCommand = null;
+    this.closeBlock(parseExitCode(param));
+  }
+
+  private span(text: string): void {
+    if (!this.awaitingEcho || !this.open) {
+      this.appendOutput(text);
+      return;
+    }
+    this.echoText += text;
+    if (this.echoText.length > MAX_OUTPUT) {
+      const cut = this.echoText.length - MAX_OUTPUT;
+      this.echoText = this.echoText.slice(cut);
+      this.echoScan = Math.max(0, this.echoScan - cut);
+    }
+    if (this.open.command !== "") this.scanEcho();
+  }
+
+  /** Drops echoed lines up to the one that holds the command; what follows is output. */
+  private scanEcho(): void {
+    const command = this.open?.command ?? "";
+    while (this.awaitingEcho) {
+      const end = this.echoText.indexOf("\n", this.echoScan);
+      if (end < 0) return;
+      const line = stripAnsi(this.echoText.slice(this.echoScan, end));
+      this.echoScan = end + 1;
+      if (line.includes(command) || this.echoSkipped >= MAX_ECHO_SKIPS) {
+        this.awaitingEcho = false;
+        this.appendOutput(this.echoText.slice(this.echoScan));
+        return;
+      }
+      this.echoSkipped += 1;
+    }
+  }
+
+  private resetEcho(): void {
+    this.echoText = "";
+    this.echoScan = 0;
+    this.echoSkipped = 0;
+  }
+
+  // ---- heuristic path ----
+
+  private feedHeuristic(input: string): void {
+    let text = input;
+    if (this.awaitingCommandLine) {
+      const brk = LINE_BREAK.exec(text);
+      if (!brk) {
+        this.pending += stripAnsi(text);
+        return;
+      }
+      this.takeCommandLine(this.pending + stripAnsi(text.slice(0, brk.index)));
+      text = text.slice(brk.index + brk[0].length);
+    }
+    const promptStart = promptStartAt(text);
+    if (promptStart >= 0) {
+      this.carry = text.slice(promptStart) + this.carry;
+      text = text.slice(0, promptStart);
+    }
+    for (let prompts = 0; text !== ""; prompts += 1) {
+      const prompt = prompts < MAX_PROMPTS_PER_FEED ? findPrompt(text) : null;
+      if (!prompt) {
+        this.appendOutput(text);
+        return;
+      }
+      this.appendOutput(text.slice(0, prompt.start));
+      this.closeBlock(null);
+      const rest = text.slice(prompt.end);
+      const brk = LINE_BREAK.exec(rest);
+      if (!brk) {
+        this.pending = stripAnsi(rest);
+        this.awaitingCommandLine = true;
+        return;
+      }
+      this.takeCommandLine(stripAnsi(rest.slice(0, brk.index)));
+      text = rest.slice(brk.index + brk[0].length);
+    }
+  }
+
+  private takeCommandLine(line: string): void {
+    this.pending = cleanCommand(line).trim();
+    this.pendingInjection = isInjectionEcho(line);
+    this.awaitingCommandLine = false;
+    this.openBlock();
+  }
+
+  // ---- blocks ----
+
+  private openBlock(): void {
+    this.closeBlock(null);
+    this.awaitingEcho = false;
+    const now = this.now();
+    blockCounter += 1;
+    const block: CommandBlock = {
+      id: `blk-${now.toString(36)}-${blockCounter.toString(36)}`,
+      command: this.pending.trim(),
+      output: "",
+      rawOutput: "",
+      state: "running",
+      exitCode: null,
+      startedAt: now,
+      endedAt: null,
+      telemetry: null,
+      awaitingInput: false,
+    };
+    if (this.pendingInjection) this.injectionIds.add(block.id);
+    this.pending = "";
+    this.pendingInjection = false;
+    this.blocks.push(block);
+    this.open = block;
+    if (this.blocks.length > MAX_BLOCKS) {
+      for (const dropped of this.blocks.splice(0, this.blocks.length - MAX_BLOCKS)) {
+        this.injectionIds.delete(dropped.id);
+      }
+    }
+  }
+
+  private closeBlock(exitCode: number | null): void {
+    if (!this.open) return;
+    this.awaitingEcho = false;
+    if (this.echoText !== "" && this.open.output === "") this.recoverEcho();
+    this.resetEcho();
+    const block = this.open;
+    this.open = null;
+    const injection = this.injectionIds.delete(block.id) || isInjectionEcho(block.command);
+    if (injection || (isBlank(block.command) && isBlank(block.output))) {
+      this.blocks.pop();
+      return;
+    }
+    this.blocks[this.blocks.length - 1] = {
+      ...block,
+      state: "done",
+      exitCode,
+      endedAt: this.now(),
+      telemetry: computeTelemetry(block.output),
+      awaitingInput: false,
+    };
+  }
+
+  /** Output of a block that closed while its echo was awaited: what follows the echo. */
+  private recoverEcho(): void {
+    const text = this.echoText;
+    const command = this.open?.command ?? "";
+    let from = -1;
+    for (let start = 0, end = 0; command !== "" && from < 0; start = end + 1) {
+      end = text.indexOf("\n", start);
+      if (end < 0) break;
+      if (stripAnsi(text.slice(start, end)).includes(command)) from = end + 1;
+    }
+    if (from < 0) {
+      const end = text.indexOf("\n");
+      from = end < 0 ? text.length : end + 1;
+      // With no command known, the echo starts with whatever was typed; an injected
+      // line may have been wrapped over several lines.
+      if (command === "" && this.open && isInjectionEcho(stripAnsi(text))) {
+        this.injectionIds.add(this.open.id);
+      }
+    }
+    this.appendOutput(text.slice(from));
+  }
+
+  private appendOutput(text: string): void {
+    const block = this.open;
+    if (!block || text === "") return;
+    const plain = stripAnsi(text);
+    const output = capTail(block.output + plain);
+    const address = findLocalAddress(block.output.slice(-PREVIEW_OVERLAP) + plain);
+    this.updateOpen({
+      rawOutput: capTail(block.rawOutput + text),
+      output,
+      telemetry: computeTelemetry(output),
+      ...(address === null ? {} : { previewUrl: address }),
+      awaitingInput: isAwaitingInput(output),
+    });
+  }
+
+  private updateOpen(change: Partial<CommandBlock>): void {
+    if (!this.open) return;
+    this.open = { ...this.open, ...change };
+    this.blocks[this.blocks.length - 1] = this.open;
+  }
+
+  private emit(): void {
+    if (this.listeners.size === 0) return;
+    const snapshot = this.snapshot();
+    for (const listener of this.listeners) listener(snapshot);
+  }
+}
