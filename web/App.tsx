@@ -11,6 +11,7 @@ import { UpdateBanner } from "./frame/UpdateBanner";
 import { useGlobalKeys } from "./frame/useGlobalKeys";
 import { WizardView } from "./frame/WizardView";
 import { WorkspaceScreen } from "./frame/WorkspaceScreen";
+import { startBlockNotifications } from "./workspace/blocksPanel/blockNotifications";
 import { useWorkspaceStore } from "./workspace/workspaceStore";
 import "./frame/frame.css";
 import "./App.css";
@@ -30,6 +31,7 @@ export function App() {
   }, [themeName]);
 
   useEffect(() => onOpenFolder(openFolderAsWorkspace), []);
+  useEffect(() => startBlockNotifications(), []);
   useGlobalKeys();
 
   const workspaceShown = view === "workspace";

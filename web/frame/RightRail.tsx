@@ -12,6 +12,7 @@ import {
 } from "lucide-react";
 import type { ReactNode } from "react";
 
+import { CommandBlocksPanel } from "../workspace/blocksPanel/CommandBlocksPanel";
 import { AmbientBackground } from "./AmbientBackground";
 import { PanelErrorBoundary } from "./ErrorScreens";
 import { IconButton } from "./IconButton";
@@ -24,7 +25,9 @@ interface RailEntry {
   heading: string;
   /** Label of the error screen around panels that may fail on their own. */
   guard?: string;
-  body: ReactNode;
+  /** The panel itself; without it a placeholder shows `body`. */
+  view?: ReactNode;
+  body?: ReactNode;
 }
 
 const TOOLS: readonly RailEntry[] = [
@@ -32,7 +35,7 @@ const TOOLS: readonly RailEntry[] = [
     panel: "Command blocks",
     icon: Rows3,
     heading: "Command Blocks",
-    body: "Commands run in the active terminal will be listed here.",
+    view: <CommandBlocksPanel />,
   },
   {
     panel: "Browser",
@@ -126,7 +129,7 @@ function RailStrip({ selected }: { selected: RailPanel }) {
 
 function RailPanelView({ entry }: { entry: RailEntry }) {
   const Icon = entry.icon;
-  const body = (
+  const body = entry.view ?? (
     <div className="hv-rail-placeholder hv-fade-in">
       <Icon className="hv-empty-icon" size={28} strokeWidth={1.25} aria-hidden="true" />
       <p>{entry.body}</p>
