@@ -1,23 +1,13 @@
-// The view that sets up a new workspace. For now it only leads back out.
-import { useWorkspaceStore } from "../workspace/workspaceStore";
+// The view that sets up a new workspace: the wizard over the hero background.
+import { OnboardingWizard } from "../wizard/OnboardingWizard";
 import { AmbientBackground } from "./AmbientBackground";
 import "./views.css";
 
 export function WizardView() {
-  const cancel = () => {
-    const { workspaceLive, setView } = useWorkspaceStore.getState();
-    setView(workspaceLive ? "workspace" : "home");
-  };
   return (
-    <div className="hv-hero-view">
+    <div className="hv-hero-view hv-wiz-view">
       <AmbientBackground variant="hero" />
-      <div className="hv-wizard hv-glass hv-pop-in">
-        <h1 className="hv-font-display">Set up your workspace</h1>
-        <p>Where your terminals will start.</p>
-        <button type="button" className="hv-button hv-press" onClick={cancel}>
-          Cancel
-        </button>
-      </div>
+      <OnboardingWizard />
     </div>
   );
 }
