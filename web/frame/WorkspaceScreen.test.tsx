@@ -3,9 +3,14 @@ import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { PendingPanel, Tab, WorkspaceMode } from "../workspace/records";
+import { answerConfirm, working } from "../workspace/views/viewsFixtures";
 import { useWorkspaceStore } from "../workspace/workspaceStore";
 import { useRailStore } from "./railStore";
 import { WorkspaceScreen } from "./WorkspaceScreen";
+
+vi.mock("../workspace/terminal/TerminalPane", async () => ({
+  TerminalPane: (await import("../workspace/views/viewsFixtures")).FakeTerminalPane,
+}));
 
 function tab(mode: WorkspaceMode = "space"): Tab {
   return {
@@ -134,5 +139,19 @@ describe("WorkspaceScreen centre panel", () => {
     fireEvent.click(screen.getByRole("button", { name: "Mail" }));
     expect(screen.getByRole("region", { name: "Mail" })).toBeTruthy();
     expect(screen.queryAllByRole("region", { name: "Terminal" })).toHaveLength(0);
+  });
+});
+
+describe("WorkspaceScreen home button", () => {
+  it("asks before going home while an agent works, and stays when refused", () => {
+    openWorkspace();
+    const codex = { id: "p1", agentConfig: { name: "Codex", cliCommand: "codex" } };
+    useWorkspaceStore.setState({ tabs: [{ ...tab(), panes: [codex], activePaneId: "p1" }] });
+    working("p1");
+    const confirm = answerConfirm(false);
+    render(<WorkspaceScreen />);
+    fireEvent.click(screen.getByRole("button", { name: "Home (closes the workspace)" }));
+    expect(confirm).toHaveBeenCalledTimes(1);
+    expect(useWorkspaceStore.getState().view).toBe("workspace");
   });
 });

@@ -2,15 +2,16 @@
 // panel and right rail.
 import { useEffect, useState } from "react";
 
-import { layoutById } from "../workspace/layouts";
+import { goHomeAsking } from "../workspace/views/guardedActions";
+import { PaneGrids } from "../workspace/views/PaneGrids";
+import { TabBar } from "../workspace/views/TabBar";
+import { useWorkspaceShortcuts } from "../workspace/views/useWorkspaceShortcuts";
 import { useWorkspaceStore } from "../workspace/workspaceStore";
 import { CentrePanelPlaceholder } from "./CentrePanelPlaceholder";
 import { PanelErrorBoundary } from "./ErrorScreens";
 import { FileSidebar } from "./FileSidebar";
-import { PaneGridPlaceholder } from "./PaneGridPlaceholder";
 import { ResizeHandle } from "./ResizeHandle";
 import { RightRail } from "./RightRail";
-import { TabBarPlaceholder } from "./TabBarPlaceholder";
 import { FILES_WIDTH, RAIL_WIDTH, usePersistedNumber } from "./usePersistedNumber";
 import { useRailStore } from "./railStore";
 import { WorkspaceTopBar, centrePanelLabel, type CentrePanel } from "./WorkspaceTopBar";
@@ -36,6 +37,8 @@ export function WorkspaceScreen() {
     RAIL_WIDTH.max,
   );
 
+  useWorkspaceShortcuts();
+
   const showSidePanels = rail.showSidePanels;
   useEffect(() => showSidePanels(), [showSidePanels]);
 
@@ -55,13 +58,12 @@ export function WorkspaceScreen() {
 
   return (
     <div className="hv-workspace">
-      <TabBarPlaceholder />
+      <TabBar />
       <WorkspaceTopBar
-        layoutLabel={layoutById(tab.layoutId).label}
         centre={centre}
         filesShown={rail.filesShown}
         railShown={rail.railShown}
-        onHome={() => useWorkspaceStore.getState().closeWorkspace()}
+        onHome={goHomeAsking}
         onToggleFiles={rail.toggleFiles}
         onCentre={setCentre}
         onShowRail={rail.showRail}
@@ -79,12 +81,14 @@ export function WorkspaceScreen() {
           </>
         )}
         <div className="hv-centre">
-          {centre === "terminals" ? (
-            <PaneGridPlaceholder tab={tab} />
-          ) : (
-            <PanelErrorBoundary key={centre} label={centrePanelLabel(centre)}>
-              <CentrePanelPlaceholder panel={centre} title={centrePanelLabel(centre)} />
-            </PanelErrorBoundary>
+          {/* The grids stay mounted under the other panels so their terminals keep running. */}
+          <PaneGrids shown={centre === "terminals"} />
+          {centre !== "terminals" && (
+            <div className="hv-centre-cover">
+              <PanelErrorBoundary key={centre} label={centrePanelLabel(centre)}>
+                <CentrePanelPlaceholder panel={centre} title={centrePanelLabel(centre)} />
+              </PanelErrorBoundary>
+            </div>
           )}
         </div>
         {rail.railShown && (

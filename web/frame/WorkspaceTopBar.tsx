@@ -3,7 +3,6 @@
 import {
   GitBranch,
   House,
-  LayoutGrid,
   Mail,
   PanelLeft,
   PanelRightOpen,
@@ -12,6 +11,7 @@ import {
   type LucideIcon,
 } from "lucide-react";
 
+import { LayoutPicker } from "../workspace/views/LayoutPicker";
 import { IconButton } from "./IconButton";
 import "./views.css";
 
@@ -29,7 +29,6 @@ export function centrePanelLabel(panel: CentrePanel): string {
 }
 
 interface WorkspaceTopBarProps {
-  layoutLabel: string;
   centre: CentrePanel;
   filesShown: boolean;
   railShown: boolean;
@@ -40,7 +39,7 @@ interface WorkspaceTopBarProps {
 }
 
 export function WorkspaceTopBar(props: WorkspaceTopBarProps) {
-  const { layoutLabel, centre, filesShown, railShown } = props;
+  const { centre, filesShown, railShown } = props;
   return (
     <div className="hv-topbar">
       <IconButton label="Home (closes the workspace)" icon={House} onClick={props.onHome} />
@@ -50,11 +49,7 @@ export function WorkspaceTopBar(props: WorkspaceTopBarProps) {
         pressed={filesShown}
         onClick={props.onToggleFiles}
       />
-      {/* Layout choices open from here together with the real pane grid. */}
-      <button type="button" className="hv-topbar-layout hv-press" title="Change layout">
-        <LayoutGrid size={14} strokeWidth={1.75} aria-hidden="true" />
-        {layoutLabel}
-      </button>
+      <LayoutPicker />
       <div className="hv-segmented" role="group" aria-label="Centre panel">
         {CENTRE_PANELS.map(({ id, label, icon: Icon }) => (
           <button

@@ -1,0 +1,148 @@
+// @vitest-environment happy-dom
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { useRailStore } from "../../frame/railStore";
+import { setPaneBlocks } from "../paneBlocks";
+import type { CommandBlock } from "../blocks/types";
+import type { LayoutId, Pane } from "../records";
+import { agent, pane, plainPanes, tab } from "../testFixtures";
+import { useWorkspaceStore } from "../workspaceStore";
+import { PaneFrame } from "./PaneFrame";
+import { usePreviewRequest } from "./previewRequest";
+import { answerConfirm, block, openWorkspace, runningBlock, store } from "./viewsFixtures";
+
+vi.mock("../terminal/TerminalPane", async () => ({
+  TerminalPane: (await import("./viewsFixtures")).FakeTerminalPane,
+}));
+
+/** Renders the frame of `paneId` as the grid would, following the store. */
+function Frame({ paneId }: { paneId: string }) {
+  const t = useWorkspaceStore((state) => state.activeTab());
+  const p = t.panes.find((candidate) => candidate.id === paneId);
+  if (!p) return null;
+  return (
+    <PaneFrame tabId={t.id} layoutId={t.layoutId} pane={p} active={t.activePaneId === p.id}
+      visible />
+  );
+}
+
+function showPane(layoutId: LayoutId, panes: Pane[], paneId = panes[0]?.id ?? "") {
+  openWorkspace([tab(layoutId, panes)]);
+  render(<Frame paneId={paneId} />);
+  return screen.getByRole("region");
+}
+
+const footer = (frame: HTMLElement) => frame.querySelector("footer") as HTMLElement;
+
+beforeEach(() => {
+  useRailStore.setState(useRailStore.getInitialState(), true);
+  usePreviewRequest.setState({ request: null });
+});
+afterEach(cleanup);
+
+describe("PaneFrame header", () => {
+  it.each<[LayoutId, string, boolean]>([
+    ["quad", "Split this pane", false],
+    ["fourteen", "Split this pane", false],
+    ["sixteen", "This layout is already at its maximum panes", true],
+  ])("split in %s: tooltip %j, unavailable %s", (layoutId, tooltip, unavailable) => {
+    const count = { quad: 4, fourteen: 14, sixteen: 16 }[layoutId as string] as number;
+    const frame = showPane(layoutId, plainPanes(count, "/w/app"));
+    const split = within(frame).getByRole("button", { name: "Split this pane" });
+    expect(split.title).toBe(tooltip);
+    expect(split.getAttribute("aria-disabled")).toBe(unavailable ? "true" : null);
+
+    fireEvent.click(split);
+    expect(store().activeTab().panes).toHaveLength(unavailable ? 16 : count + 2);
+  });
+
+  it.each<[string, Pane, string, string]>([
+    ["plain terminal", pane("p1", { cwd: "/w/app/" }), "Terminal", "app"],
+    ["agent", agent("p1", { name: "Codex" }), "Codex", "~"],
+    ["browser", pane("p1", { kind: "browser", cwd: "/" }), "Preview", "/"],
+    ["thread", { ...agent("p1", { name: "Codex" }), kind: "thread" }, "Thread", "~"],
+  ])("names a %s pane and its folder", (_kind, p, title, folder) => {
+    const frame = showPane("single", [p]);
+    expect(frame.getAttribute("aria-label")).toBe(title);
+    expect(frame.querySelector(".hv-pane-folder")?.textContent).toBe(folder);
+  });
+
+  it("switches kinds, shows the later-version note instead of a terminal, and closes", () => {
+    const frame = showPane("split", [pane("p1"), pane("p2")]);
+    expect(screen.getByTestId("terminal-p1")).toBeTruthy();
+    expect(within(frame).getByRole("button", { name: "Terminal" }).getAttribute("aria-pressed"))
+      .toBe("true");
+
+    fireEvent.click(within(frame).getByRole("button", { name: "Browser preview" }));
+    expect(store().activeTab().panes[0]?.kind).toBe("browser");
+    expect(screen.queryByTestId("terminal-p1")).toBeNull();
+    expect(screen.getByText("The browser pane arrives in a later version.")).toBeTruthy();
+
+    // Closing never asks, even while the pane works.
+    setPaneBlocks("p1", [runningBlock()]);
+    const confirm = answerConfirm(false);
+    fireEvent.click(screen.getByRole("button", { name: "Close pane" }));
+    expect(confirm).not.toHaveBeenCalled();
+    expect(store().activeTab().panes.map((p) => p.id)).toEqual(["p2"]);
+  });
+
+  it("becomes the active pane when pressed anywhere, but not by its close button", () => {
+    openWorkspace([tab("split", [pane("p1"), pane("p2")])]);
+    render(<Frame paneId="p2" />);
+    const frame = screen.getByRole("region");
+    expect(frame.classList.contains("hv-pane-active")).toBe(false);
+
+    fireEvent.pointerDown(screen.getByRole("button", { name: "Close pane" }));
+    expect(store().activeTab().activePaneId).toBe("p1");
+    fireEvent.pointerDown(screen.getByTestId("terminal-p2"));
+    expect(store().activeTab().activePaneId).toBe("p2");
+    expect(frame.classList.contains("hv-pane-active")).toBe(true);
+    expect(frame.style.borderColor).toBe("var(--hv-border-active)");
+  });
+
+  it("opens and closes the More actions menu", () => {
+    const frame = showPane("single", [pane("p1")]);
+    const more = within(frame).getByRole("button", { name: "More actions" });
+    fireEvent.click(more);
+    expect(screen.getByRole("dialog", { name: "More actions" })).toBeTruthy();
+    expect(more.getAttribute("aria-expanded")).toBe("true");
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
+describe("PaneFrame footer", () => {
+  const waiting = block({ state: "running", exitCode: null, endedAt: null, awaitingInput: true });
+  it.each<[string, CommandBlock[], string, string | null, boolean]>([
+    ["no blocks", [], "ready", null, false],
+    ["a running command", [runningBlock()], "working…", null, true],
+    ["a prompt waiting on the user", [waiting], "needs you",
+      "The output looks like a prompt waiting on you (heuristic)", true],
+    ["auto mode", [block({ telemetry: { steps: [], working: false, autoMode: true } })],
+      "auto mode on", null, false],
+  ])("%s", (_case, blocks, word, tooltip, pulsing) => {
+    const frame = showPane("split", [agent("a1", { cliCommand: "claude --resume" }), pane("p2")],
+      "a1");
+    act(() => setPaneBlocks("a1", blocks));
+    const status = within(footer(frame)).getByText(word);
+    expect(status.getAttribute("title")).toBe(tooltip);
+    expect(footer(frame).querySelector(".hv-pane-status-dot-pulsing") !== null).toBe(pulsing);
+    expect(within(footer(frame)).getByText("claude --resume")).toBeTruthy();
+  });
+
+  it("shows the worktree branch and opens a seen local address in the browser rail", () => {
+    const worktree = { repoPath: "/w/app", branch: "tarsel/fix-login", path: "/w/app-wt/x" };
+    const frame = showPane("single", [pane("p1", { cwd: "/w/app-wt/x", worktree })]);
+    expect(within(footer(frame)).getByText("tarsel/fix-login")).toBeTruthy();
+    expect(within(footer(frame)).queryByRole("button")).toBeNull();
+
+    useRailStore.getState().hideRail();
+    act(() => setPaneBlocks("p1", [block({ previewUrl: "http://localhost:5173/" })]));
+    const preview = within(footer(frame)).getByRole("button", { name: /preview/ });
+    expect(preview.title).toBe("Open http://localhost:5173/ in the embedded browser");
+    fireEvent.click(preview);
+    expect(useRailStore.getState()).toMatchObject({ railShown: true, railPanel: "Browser" });
+    expect(usePreviewRequest.getState().request?.address).toBe("http://localhost:5173/");
+  });
+});
