@@ -1,0 +1,175 @@
+// A terminal pane's body: the terminal component in the pane's cell, with one PTY session per
+// pane id. The session logic lives in TerminalSession; this view owns the DOM side.
+import { FitAddon } from "@xterm/addon-fit";
+import { SearchAddon } from "@xterm/addon-search";
+import { WebLinksAddon } from "@xterm/addon-web-links";
+import { Terminal } from "@xterm/xterm";
+import "@xterm/xterm/css/xterm.css";
+import { useEffect, useLayoutEffect, useRef } from "react";
+
+import { errorMessage } from "../../foundation/ipc";
+import { openUrl } from "../../foundation/opener";
+import type { Pane } from "../records";
+import { useWorkspaceStore } from "../workspaceStore";
+import { installInputForensics } from "./forensics";
+import { findPastedImage } from "./imagePaste";
+import { initialSize, TerminalSession } from "./terminalSession";
+import { holdWindowRefocus } from "./windowRefocus";
+import { terminalOptions, terminalTheme } from "./xtermOptions";
+import "./terminal.css";
+
+export interface TerminalPaneProps {
+  tabId: string;
+  pane: Pane;
+  active: boolean;
+  /** False while the pane's tab is in the background. */
+  visible: boolean;
+}
+
+const hasSize = (el: HTMLElement): boolean => el.clientWidth > 0 && el.clientHeight > 0;
+
+function openLink(uri: string): void {
+  openUrl(uri).catch((err: unknown) => {
+    console.error(`[TERM] could not open ${uri}: ${errorMessage(err)}`);
+  });
+}
+
+const activePaneOfActiveTab = (): string | null =>
+  useWorkspaceStore.getState().activeTab().activePaneId;
+
+export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps) {
+  const frameRef = useRef<HTMLDivElement>(null);
+  const screenRef = useRef<HTMLDivElement>(null);
+  const sessionRef = useRef<TerminalSession | null>(null);
+  // Read by the session's timers and by the mount, which must not rerun for these.
+  const paneRef = useRef(pane);
+  const activeRef = useRef(active);
+  const visibleRef = useRef(visible);
+  useLayoutEffect(() => {
+    paneRef.current = pane;
+    activeRef.current = active;
+    visibleRef.current = visible;
+  });
+
+  useEffect(() => {
+    const frame = frameRef.current;
+    const screen = screenRef.current;
+    if (!frame || !screen) return;
+    installInputForensics();
+    const settings = useWorkspaceStore.getState();
+    let terminal: Terminal;
+    const fit = new FitAddon();
+    try {
+      terminal = new Terminal(
+        terminalOptions({
+          fontFamily: settings.fontFamily,
+          fontSize: settings.fontSize,
+          colours: settings.theme().terminal,
+        }),
+      );
+      terminal.loadAddon(fit);
+      terminal.loadAddon(new WebLinksAddon((_event, uri) => openLink(uri)));
+      terminal.loadAddon(new SearchAddon());
+      terminal.open(screen);
+    } catch (err) {
+      const id = paneRef.current.id;
+      console.error(`[TERM] terminal could not open in pane ${id}: ${errorMessage(err)}`);
+      return;
+    }
+    // A cell without a size yet (hidden tab, first layout pass) would fit to 2×1.
+    const fitToCell = (): void => {
+      if (hasSize(screen)) fit.fit();
+    };
+    if (!hasSize(screen)) {
+      const size = initialSize(0, 0);
+      terminal.resize(size.cols, size.rows);
+    }
+
+    const session = new TerminalSession({
+      pane: paneRef.current,
+      shell: settings.shell,
+      terminal,
+      fit: fitToCell,
+      isVisible: () => visibleRef.current && hasSize(screen),
+      isActive: () => activeRef.current,
+      respawnPane: (paneId) => useWorkspaceStore.getState().respawnPane(paneId),
+    });
+    sessionRef.current = session;
+
+    const observer = new ResizeObserver(() => session.fitAndResize());
+    observer.observe(screen);
+
+    const onPaste = (event: ClipboardEvent): void => {
+      const image = findPastedImage(event.clipboardData?.items);
+      if (!image) return;
+      // Ahead of the terminal's own paste, which would send the clipboard's text.
+      event.preventDefault();
+      event.stopPropagation();
+      void session.pasteImage(image);
+    };
+    const onDragOver = (event: DragEvent): void => {
+      event.preventDefault();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = "copy";
+    };
+    const onDrop = (event: DragEvent): void => {
+      event.preventDefault();
+      const data = event.dataTransfer;
+      if (!data) return;
+      const file = data.files[0] as (File & { path?: unknown }) | undefined;
+      session.drop({
+        uriList: data.getData("text/uri-list"),
+        plain: data.getData("text/plain"),
+        filePath: typeof file?.path === "string" ? file.path : null,
+      });
+      session.focus();
+    };
+    frame.addEventListener("paste", onPaste, { capture: true });
+    frame.addEventListener("dragover", onDragOver);
+    frame.addEventListener("drop", onDrop);
+
+    const unsubscribe = useWorkspaceStore.subscribe((state, prev) => {
+      if (state.themeName !== prev.themeName) {
+        terminal.options.theme = terminalTheme(state.theme().terminal);
+      }
+      if (state.fontSize !== prev.fontSize || state.fontFamily !== prev.fontFamily) {
+        terminal.options.fontSize = state.fontSize;
+        terminal.options.fontFamily = state.fontFamily;
+        session.fitAndResize();
+      }
+    });
+    const releaseRefocus = holdWindowRefocus(activePaneOfActiveTab);
+
+    return () => {
+      releaseRefocus();
+      unsubscribe();
+      observer.disconnect();
+      frame.removeEventListener("paste", onPaste, { capture: true });
+      frame.removeEventListener("dragover", onDragOver);
+      frame.removeEventListener("drop", onDrop);
+      sessionRef.current = null;
+      session.dispose();
+      terminal.dispose();
+    };
+  }, [pane.id]);
+
+  useEffect(() => {
+    if (active) sessionRef.current?.focus();
+  }, [active]);
+
+  useEffect(() => {
+    if (!visible || !activeRef.current) return;
+    const next = requestAnimationFrame(() => sessionRef.current?.focus());
+    return () => cancelAnimationFrame(next);
+  }, [visible]);
+
+  const press = (): void => {
+    if (!activeRef.current) useWorkspaceStore.getState().setActivePaneIn(tabId, pane.id);
+    sessionRef.current?.focus();
+  };
+
+  return (
+    <div ref={frameRef} className="hv-terminal" onMouseDown={press}>
+      <div ref={screenRef} className="hv-terminal-screen" />
+    </div>
+  );
+}
