@@ -45,9 +45,12 @@ export async function waitFor<T>(what: string, probe: () => Promise<T | undefine
   }
 }
 
-function startDriver(port: number): { child: ChildProcess; output: string[] } {
+function startDriver(port: number, home?: string): { child: ChildProcess; output: string[] } {
+  // The driver starts the application, which inherits this environment.
+  const env = home ? { ...process.env, HOME: home } : process.env;
   const child = spawn("WebKitWebDriver", [`--port=${port}`, "--replace-on-new-session"], {
     stdio: ["ignore", "pipe", "pipe"],
+    env,
   });
   const output: string[] = [];
   child.stdout?.on("data", (d: Buffer) => output.push(d.toString()));
@@ -65,12 +68,17 @@ async function waitForPort(port: number): Promise<void> {
     }));
 }
 
+export interface StartOptions {
+  /** A home folder of its own: its own web storage, settings and shell start-up files. */
+  home?: string;
+}
+
 /** Starts the application and opens its page; `args` are extra command-line arguments. */
-export async function startApp(args: string[] = []): Promise<RunningApp> {
+export async function startApp(args: string[] = [], options: StartOptions = {}): Promise<RunningApp> {
   // A flag only this instance carries, so tests can find its process among earlier ones.
   const marker = `--e2e-instance=${randomUUID()}`;
   const port = await freePort();
-  const driver = startDriver(port);
+  const driver = startDriver(port, options.home);
   try {
     await waitForPort(port);
     const browser = await remote({
