@@ -3,23 +3,27 @@
 
 const ESC = "\x1b";
 
+// Every alternative begins with ESC or is a carriage return, so the engine can skip
+// plain text quickly; output streams through here chunk by chunk.
 const SEQUENCES = new RegExp(
-  [
-    "\\x1b\\][^\\x07\\x1b]*(?:\\x07|\\x1b\\\\)", // operating-system command, BEL or ST
-    "\\x1b[PX^_][^\\x1b]*\\x1b\\\\", // device-control and other string sequences
-    "\\x1b\\[[\\x30-\\x3f]*[\\x20-\\x2f]*[\\x40-\\x7e]", // control sequence
-    "\\x1b[()*+\\-./][\\x20-\\x7e]", // character-set designation, as tput sgr0 prints
-    "\\x1b[=>NOc78DEHMZ\\\\]", // two-character sequences
-    "\\r",
-    // An ESC left over from a sequence that never completed: the rest stays as text.
-    "\\x1b",
-  ].join("|"),
+  "\\r|\\x1b(?:" +
+    [
+      "\\][^\\x07\\x1b]*(?:\\x07|\\x1b\\\\)", // operating-system command, BEL or ST
+      "[PX^_][^\\x1b]*\\x1b\\\\", // device-control and other string sequences
+      "\\[[\\x30-\\x3f]*[\\x20-\\x2f]*[\\x40-\\x7e]", // control sequence
+      "[()*+\\-./][\\x20-\\x7e]", // character-set designation, as tput sgr0 prints
+      "[=>NOc78DEHMZ\\\\]", // two-character sequences
+      // An ESC left over from a sequence that never completed: the rest stays as text.
+      "",
+    ].join("|") +
+    ")",
   "g",
 );
 
 /** Plain text: escape sequences and every carriage return removed. */
 export function stripAnsi(text: string): string {
-  return text.includes(ESC) || text.includes("\r") ? text.replace(SEQUENCES, "") : text;
+  if (!text.includes(ESC)) return text.includes("\r") ? text.replaceAll("\r", "") : text;
+  return text.replace(SEQUENCES, "");
 }
 
 /** Longest sequence tail held back for the next chunk. */

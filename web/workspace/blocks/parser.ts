@@ -33,6 +33,7 @@ export interface BlockParserOptions {
 }
 
 export type BlocksListener = (snapshot: BlocksSnapshot) => void;
+export type DirtyListener = () => void;
 
 function capTail(text: string): string {
   if (text.length <= MAX_OUTPUT) return text;
@@ -50,11 +51,42 @@ function parseExitCode(param: string | undefined): number | null {
 
 const isBlank = (text: string): boolean => text.trim() === "";
 
+/**
+ * Output chunks held for the open block. Chunks are kept as they came and joined once
+ * when the block is brought up to date; whole chunks that the cap would cut anyway are
+ * dropped as new ones arrive, so a flood holds a bounded amount of text.
+ */
+class HeldText {
+  private parts: string[] = [];
+  private length = 0;
+
+  add(text: string): void {
+    this.parts.push(text);
+    this.length += text.length;
+    let first = this.parts[0];
+    while (first !== undefined && this.length - first.length >= MAX_OUTPUT) {
+      this.parts.shift();
+      this.length -= first.length;
+      first = this.parts[0];
+    }
+  }
+
+  /** `before` followed by the held text, capped; empties the holder. */
+  takeAfter(before: string): string {
+    const held = this.parts.join("");
+    const dropped = this.parts.length > 0 && this.length >= MAX_OUTPUT;
+    this.parts = [];
+    this.length = 0;
+    return capTail(dropped ? held : before + held);
+  }
+}
+
 export class BlockParser {
   private readonly integration: boolean;
   private readonly echoAfterOutput: boolean;
   private readonly now: () => number;
   private readonly listeners = new Set<BlocksListener>();
+  private readonly dirtyListeners = new Set<DirtyListener>();
 
   private blocks: CommandBlock[] = [];
   /** The open block; always the last of `blocks`. */
@@ -72,6 +104,14 @@ export class BlockParser {
   private echoScan = 0;
   private echoSkipped = 0;
   private carry = "";
+  // Output of the open block not yet folded into it. Streaming output arrives in many
+  // small chunks; the block record (capped text, telemetry, the needs-you test) is
+  // brought up to date only when someone looks, not once per chunk.
+  private readonly pendingPlain = new HeldText();
+  private readonly pendingRaw = new HeldText();
+  private openDirty = false;
+  private previewTail = "";
+  private openPreview: string | null = null;
 
   constructor(options: BlockParserOptions) {
     this.integration = options.integration;
@@ -85,11 +125,21 @@ export class BlockParser {
     return () => this.listeners.delete(listener);
   }
 
+  /**
+   * Called after every change without a snapshot, for consumers that take one
+   * themselves at their own pace (a pane delivers at most once per frame).
+   */
+  onDirty(listener: DirtyListener): () => void {
+    this.dirtyListeners.add(listener);
+    return () => this.dirtyListeners.delete(listener);
+  }
+
   hasSeenMarkers(): boolean {
     return this.markSeen;
   }
 
   snapshot(): BlocksSnapshot {
+    this.flushOpen();
     return { blocks: this.blocks.slice() };
   }
 
@@ -314,6 +364,8 @@ export class BlockParser {
     this.pendingInjection = false;
     this.blocks.push(block);
     this.open = block;
+    this.previewTail = "";
+    this.openPreview = null;
     if (this.blocks.length > MAX_BLOCKS) {
       for (const dropped of this.blocks.splice(0, this.blocks.length - MAX_BLOCKS)) {
         this.injectionIds.delete(dropped.id);
@@ -323,9 +375,11 @@ export class BlockParser {
 
   private closeBlock(exitCode: number | null): void {
     if (!this.open) return;
+    this.flushOpen();
     this.awaitingEcho = false;
     if (this.echoText !== "" && this.open.output === "") this.recoverEcho();
     this.resetEcho();
+    this.flushOpen();
     const block = this.open;
     this.open = null;
     const injection = this.injectionIds.delete(block.id) || isInjectionEcho(block.command);
@@ -366,16 +420,33 @@ export class BlockParser {
   }
 
   private appendOutput(text: string): void {
-    const block = this.open;
-    if (!block || text === "") return;
+    if (!this.open || text === "") return;
     const plain = stripAnsi(text);
-    const output = capTail(block.output + plain);
-    const address = findLocalAddress(block.output.slice(-PREVIEW_OVERLAP) + plain);
+    // Only the new text and a short overlap are searched, so an address split across
+    // chunks is still found.
+    const address = findLocalAddress(this.previewTail + plain);
+    if (address !== null) this.openPreview = address;
+    this.previewTail =
+      plain.length >= PREVIEW_OVERLAP
+        ? plain.slice(-PREVIEW_OVERLAP)
+        : (this.previewTail + plain).slice(-PREVIEW_OVERLAP);
+    this.pendingPlain.add(plain);
+    this.pendingRaw.add(text);
+    this.openDirty = true;
+  }
+
+  /** Folds held output into the open block and recomputes what derives from it. */
+  private flushOpen(): void {
+    const block = this.open;
+    if (!this.openDirty || !block) return;
+    this.openDirty = false;
+    const output = this.pendingPlain.takeAfter(block.output);
+    const rawOutput = this.pendingRaw.takeAfter(block.rawOutput);
     this.updateOpen({
-      rawOutput: capTail(block.rawOutput + text),
+      rawOutput,
       output,
       telemetry: computeTelemetry(output),
-      ...(address === null ? {} : { previewUrl: address }),
+      ...(this.openPreview === null ? {} : { previewUrl: this.openPreview }),
       awaitingInput: isAwaitingInput(output),
     });
   }
@@ -387,6 +458,7 @@ export class BlockParser {
   }
 
   private emit(): void {
+    for (const listener of this.dirtyListeners) listener();
     if (this.listeners.size === 0) return;
     const snapshot = this.snapshot();
     for (const listener of this.listeners) listener(snapshot);

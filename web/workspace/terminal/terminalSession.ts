@@ -8,7 +8,7 @@ import { remove, writeTextFile } from "../../foundation/fs";
 import { errorMessage } from "../../foundation/ipc";
 import { tempDir } from "../../foundation/path";
 import { BlockParser } from "../blocks/parser";
-import type { BlocksSnapshot, CommandBlock } from "../blocks/types";
+import type { CommandBlock } from "../blocks/types";
 import { clearPaneBlocks, setPaneBlocks } from "../paneBlocks";
 import type { Pane } from "../records";
 import { droppedText, type DroppedData, typedDrop } from "./fileDrop";
@@ -168,7 +168,7 @@ export class TerminalSession {
   private injectionInterval: ReturnType<typeof setInterval> | null = null;
   private scriptPath: string | null = null;
 
-  private latestBlocks: BlocksSnapshot | null = null;
+  private blocksChanged = false;
   private deliveryFrame: unknown = null;
   private deliveryTimer: ReturnType<typeof setTimeout> | null = null;
 
@@ -226,7 +226,7 @@ export class TerminalSession {
     });
     this.parser = parser;
     this.cleanups.push(
-      parser.onChange((snapshot) => this.scheduleDelivery(snapshot)),
+      parser.onDirty(() => this.scheduleDelivery()),
       pty.onData(this.onChunk),
       pty.onExit(this.onExit),
       pty.onReadLoopEnd(() => this.later(DEAD_STREAM_MS, () => this.checkStream())),
@@ -412,8 +412,8 @@ export class TerminalSession {
     }
   }
 
-  private scheduleDelivery(snapshot: BlocksSnapshot): void {
-    this.latestBlocks = snapshot;
+  private scheduleDelivery(): void {
+    this.blocksChanged = true;
     if (this.disposed || this.deliveryTimer !== null) return;
     this.deliveryFrame = this.requestFrame(() => {
       this.deliveryFrame = null;
@@ -427,10 +427,12 @@ export class TerminalSession {
 
   private deliver(): void {
     this.cancelDelivery();
-    const snapshot = this.latestBlocks;
-    this.latestBlocks = null;
-    if (snapshot && !this.disposed) {
-      (this.options.deliverBlocks ?? setPaneBlocks)(this.paneId, snapshot.blocks);
+    const changed = this.blocksChanged;
+    this.blocksChanged = false;
+    if (changed && this.parser && !this.disposed) {
+      // The snapshot is taken here, once per delivery, not once per output chunk.
+      const { blocks } = this.parser.snapshot();
+      (this.options.deliverBlocks ?? setPaneBlocks)(this.paneId, blocks);
     }
   }
 
