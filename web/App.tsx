@@ -3,6 +3,7 @@ import { useEffect, useLayoutEffect } from "react";
 
 import { applyTheme } from "./foundation/themes";
 import { HomeView } from "./frame/HomeView";
+import { startMotionTracking } from "./frame/motion";
 import { onOpenFolder } from "./frame/openFolder";
 import { SettingsDialog } from "./frame/SettingsDialog";
 import { StorageWarningBanner } from "./frame/StorageWarningBanner";
@@ -32,6 +33,7 @@ export function App() {
 
   useEffect(() => onOpenFolder(openFolderAsWorkspace), []);
   useEffect(() => startBlockNotifications(), []);
+  useEffect(() => startMotionTracking(), []);
   useGlobalKeys();
 
   const workspaceShown = view === "workspace";
