@@ -76,6 +76,11 @@ describe("opening a folder from the native side", () => {
   });
 });
 
+// The workspace screen and the wizard are loaded on first use.
+async function lazyViewsLoaded(): Promise<void> {
+  await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+}
+
 describe("the main area", () => {
   it.each<[WorkspaceView, boolean, string[], "absent" | "shown" | "hidden"]>([
     ["home", false, ["home view"], "absent"],
@@ -83,9 +88,10 @@ describe("the main area", () => {
     ["home", true, ["home view"], "hidden"],
     ["wizard", true, ["wizard view"], "hidden"],
     ["workspace", true, [], "shown"],
-  ])("view %s with a live workspace %s", (view, workspaceLive, visible, workspace) => {
+  ])("view %s with a live workspace %s", async (view, workspaceLive, visible, workspace) => {
     useWorkspaceStore.setState({ view, workspaceLive });
     render(<App />);
+    await lazyViewsLoaded();
     for (const text of ["home view", "wizard view"]) {
       expect(screen.queryByText(text) !== null).toBe(visible.includes(text));
     }
@@ -98,11 +104,13 @@ describe("the main area", () => {
     }
   });
 
-  it("keeps the same workspace screen mounted while another view is up", () => {
+  it("keeps the same workspace screen mounted while another view is up", async () => {
     useWorkspaceStore.setState({ view: "workspace", workspaceLive: true });
     render(<App />);
+    await lazyViewsLoaded();
     const before = screen.getByText("workspace screen");
     act(() => useWorkspaceStore.setState({ view: "wizard" }));
+    await lazyViewsLoaded();
     act(() => useWorkspaceStore.setState({ view: "workspace" }));
     expect(screen.getByText("workspace screen")).toBe(before);
   });

@@ -1,5 +1,5 @@
 // The application root: title bar, banners and whichever view is current.
-import { useEffect, useLayoutEffect } from "react";
+import { lazy, Suspense, useEffect, useLayoutEffect } from "react";
 
 import { applyTheme } from "./foundation/themes";
 import { HomeView } from "./frame/HomeView";
@@ -10,12 +10,19 @@ import { StorageWarningBanner } from "./frame/StorageWarningBanner";
 import { TitleBar } from "./frame/TitleBar";
 import { UpdateBanner } from "./frame/UpdateBanner";
 import { useGlobalKeys } from "./frame/useGlobalKeys";
-import { WizardView } from "./frame/WizardView";
-import { WorkspaceScreen } from "./frame/WorkspaceScreen";
 import { startBlockNotifications } from "./workspace/blocksPanel/blockNotifications";
 import { useWorkspaceStore } from "./workspace/workspaceStore";
 import "./frame/frame.css";
 import "./App.css";
+
+// The workspace (terminals) and the wizard load on first use, so the home view paints
+// without parsing the terminal component.
+const WorkspaceScreen = lazy(() =>
+  import("./frame/WorkspaceScreen").then((m) => ({ default: m.WorkspaceScreen })),
+);
+const WizardView = lazy(() =>
+  import("./frame/WizardView").then((m) => ({ default: m.WizardView })),
+);
 
 function openFolderAsWorkspace(folder: string): void {
   useWorkspaceStore.getState().launchWorkspace({ folder, layoutId: "single", mode: "space" });
@@ -46,7 +53,9 @@ export function App() {
         {workspaceLive && (
           // Kept mounted while another view is up so its terminals live on.
           <div className="app-view" hidden={!workspaceShown} inert={!workspaceShown}>
-            <WorkspaceScreen />
+            <Suspense fallback={null}>
+              <WorkspaceScreen />
+            </Suspense>
           </div>
         )}
         {view === "home" && (
@@ -56,7 +65,9 @@ export function App() {
         )}
         {view === "wizard" && (
           <div className="app-view">
-            <WizardView />
+            <Suspense fallback={null}>
+              <WizardView />
+            </Suspense>
           </div>
         )}
       </main>

@@ -14,11 +14,25 @@ import { applyStoredZoom } from "./frame/pageZoom";
 installErrorLoggers();
 applyStoredZoom();
 
-// Listeners first, then ready: the native side holds its start-up events until this call.
+// Listeners first, then ready: the native side holds its start-up events until the page
+// says so. Ready is said once the first screen has painted, which also makes the
+// native start-up line measure the time to a usable window.
 startOpenFolderEvents();
-signalReady().catch((e: unknown) => {
-  console.error(`[start] Tarsel could not start listening for native events: ${errorMessage(e)}`);
-});
+
+function signalReadyAfterPaint(): void {
+  let sent = false;
+  const send = () => {
+    if (sent) return;
+    sent = true;
+    signalReady().catch((e: unknown) => {
+      console.error(`[start] Tarsel could not start listening for native events: ${errorMessage(e)}`);
+    });
+  };
+  // The frame after the next one has been painted; a window that never paints still gets
+  // its events.
+  requestAnimationFrame(() => requestAnimationFrame(send));
+  setTimeout(send, 2000);
+}
 
 const container = document.getElementById("root");
 if (container === null) throw new Error("The page has no #root element.");
@@ -36,7 +50,9 @@ async function start(): Promise<void> {
   );
 }
 
-start().catch((e: unknown) => {
-  console.error("[start] the application failed to load", e);
-  render(<AppErrorScreen message={errorMessage(e)} />);
-});
+start()
+  .catch((e: unknown) => {
+    console.error("[start] the application failed to load", e);
+    render(<AppErrorScreen message={errorMessage(e)} />);
+  })
+  .finally(signalReadyAfterPaint);
