@@ -4,14 +4,14 @@
 // only. The read cap comes from --cap (passed to the application as TARSEL_PTY_READ_CAP,
 // which it honours only under --automation). Expects the X server, session bus and HOME
 // that bench/pty_run sets up; run from e2e/ so node finds tsx and webdriverio.
-//   usage: node --import tsx ../bench/pty_page_bench.ts [--cap 4096] [--mib 64] [--panes 16] [--runs 3]
+//   usage: node --import tsx ../bench/pty_page_bench.ts [--cap 1048576] [--mib 64] [--panes 16] [--runs 3]
 import { parseArgs } from "node:util";
 import { startApp, type Browser } from "../e2e/support/app.ts";
 import { fmt, heading, median, quantile, row } from "./report.mts";
 
 const { values } = parseArgs({
   options: {
-    cap: { type: "string", default: "4096" },
+    cap: { type: "string", default: "1048576" },
     mib: { type: "string", default: "64" },
     panes: { type: "string", default: "16" },
     runs: { type: "string", default: "3" },
@@ -137,7 +137,7 @@ async function main(): Promise<void> {
     line(`one pane (median of ${runs})`, [fmt(mbps(pane.bytes, one.ms), 1), String(pane.reads),
       fmt(pane.bytes / pane.reads, 0), String(pane.largest)]);
 
-    // A pty read returns at most 4095 bytes whatever the cap; the ceiling for that size:
+    // The bridge's ceiling for replies of one terminal read(2) (4095 bytes) and of the cap:
     for (const size of cap > 4096 ? [4095, cap] : [4095]) {
       const bridge = await bridgeOnly(app.browser, size, 2000);
       line(`bridge alone, ${size}-byte replies`,

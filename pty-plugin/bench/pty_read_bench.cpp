@@ -1,6 +1,6 @@
 // Throughput of the terminal read path: a child writes zeros as fast as it can
 // (`head -c <size> /dev/zero`) and the benchmark reads them through PtySessions::read with
-// the page's cap and a large one. Prints figures only.
+// a small cap and the page's. Prints figures only.
 //   usage: pty_read_bench [MiB per run, default 200] [runs, default 3]
 #include <algorithm>
 #include <chrono>
@@ -44,14 +44,14 @@ int main(int argc, char** argv) {
     const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     std::printf("pty read path, %zu MiB of zeros per run, median of %d runs\n", mib, runs);
-    for (std::size_t cap : {tarsel::pty::kReadCap, std::size_t{65536}}) {
+    for (std::size_t cap : {std::size_t{4096}, tarsel::pty::kReadCap}) {
         std::vector<Run> results;
         for (int i = 0; i < runs; ++i) results.push_back(run_once(cap, mib));
         std::sort(results.begin(), results.end(),
                   [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
         const Run& median = results[results.size() / 2];
         std::printf(
-            "  cap %6zu: %8.1f MB/s  (%zu bytes in %.3f s, %zu reads, %.0f bytes per read)\n", cap,
+            "  cap %7zu: %8.1f MB/s  (%zu bytes in %.3f s, %zu reads, %.0f bytes per read)\n", cap,
             median.bytes / median.seconds / 1e6, median.bytes, median.seconds, median.reads,
             static_cast<double>(median.bytes) / median.reads);
     }

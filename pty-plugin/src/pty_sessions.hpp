@@ -1,8 +1,12 @@
 #pragma once
 // The table of terminal sessions the page drives by id. Every operation looks the session
 // up under a shared lock and runs without it; each part of a session (terminal pair,
-// reader, writer, killer, child status) has its own lock, so a pending read, a pending
+// output, writer, killer, child status) has its own lock, so a pending read, a pending
 // exit-status wait and a write, resize or kill never wait on each other.
+//
+// Each session has a thread that drains the terminal into memory while the page is busy
+// elsewhere, so a read hands over everything that piled up since the last one instead of
+// one small read(2) per round trip.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +22,13 @@
 namespace tarsel::pty {
 
 // The most one read returns to the page.
-inline constexpr std::size_t kReadCap = 4096;
+inline constexpr std::size_t kReadCap = std::size_t{1} << 20;
+// Output held per session for the page. At this much the session stops reading its
+// terminal, so the child waits on its writes until a read takes some.
+inline constexpr std::size_t kOutputLimit = std::size_t{8} << 20;
+// The most taken from the terminal in one go before it is handed over; the held output can
+// pass kOutputLimit by less than this.
+inline constexpr std::size_t kReadStep = std::size_t{64} << 10;
 
 class PtySessions {
 public:
@@ -32,10 +42,15 @@ public:
     // takes none.
     std::uint32_t spawn(const SpawnRequest& request);
 
-    // One read() of at most `cap` bytes, returned as is. Empty: end of output, which is
-    // also what Linux's EIO (every slave descriptor closed) means, and what a read that
-    // was waiting when the session was killed returns.
+    // Waits for output and returns up to `cap` bytes of what has arrived, in order, each
+    // byte once. Empty: end of output (Linux's EIO, every slave descriptor closed, counts as
+    // the end), once all earlier output has been returned; also what a read that was
+    // waiting when the session was killed returns. A failed read of the terminal throws
+    // its text once, after the earlier output; the end follows.
     shell::ByteVector read(std::uint32_t id, std::size_t cap = kReadCap);
+
+    // Output taken from the terminal that no read has returned yet.
+    std::size_t buffered(std::uint32_t id) const;
 
     // Writes all of `data`, waiting while the terminal's input is full.
     void write(std::uint32_t id, std::span<const std::uint8_t> data);
@@ -44,7 +59,8 @@ public:
 
     // Removes the id and hangs up: SIGHUP and SIGCONT to every process of the child's
     // session, the terminal closed, and kHangupGrace later SIGKILL to whatever is left.
-    // Returns at once; pending reads and writes of the session end.
+    // Returns without waiting for the processes; pending reads and writes of the session
+    // end, output not yet read is dropped.
     void kill(std::uint32_t id);
 
     // Waits for the child to end: its exit code, or 128 + the signal that ended it.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <set>
@@ -31,6 +32,24 @@ SpawnRequest program(std::string file, std::vector<std::string> args = {}) {
     return request;
 }
 
+// The process's children and descriptors before a table of sessions is made.
+struct Leftovers {
+    std::size_t fds = test::open_fd_count();
+    std::size_t children = test::child_count();
+
+    // With the table still there, all its sessions killed. Kill returns before the hung-up
+    // children are gone; the reaper catches up. Its scans of /proc open a descriptor for a
+    // moment, so the counts are only compared once everything has settled: a leak never
+    // settles.
+    void expect_settled() const {
+        EXPECT_TRUE(eventually([&] {
+            return test::child_count() == children && test::open_fd_count() == fds + 1;
+        })) << "children "
+            << test::child_count() << " (before: " << children << "), descriptors "
+            << test::open_fd_count() << " (before: " << fds << ", plus the reaper's eventfd)";
+    }
+};
+
 template <class Call>
 std::string error_of(Call call) {
     try {
@@ -51,19 +70,99 @@ TEST(PtySessions, IdsCountUpFromZeroAndAreNeverReused) {
     EXPECT_EQ(sessions.exitstatus(2), 0u);  // the others are untouched
 }
 
-TEST(PtySessions, ReadsReturnTheOutputExactlyOnceThenEndOfOutput) {
+// What `seq 1 <last>` shows on a terminal.
+std::string seq_output(int last) {
     std::string lines;
-    for (int i = 1; i <= 20000; ++i) lines += std::to_string(i) + "\n";
-    const std::string expected = test::as_terminal_output(lines);  // ~108 KB, many chunks
-    for (std::size_t cap : {kReadCap, std::size_t{7}}) {
+    for (int i = 1; i <= last; ++i) lines += std::to_string(i) + "\n";
+    return test::as_terminal_output(lines);
+}
+
+// Where two long texts first differ, for a message that does not print them whole.
+std::string difference(const std::string& got, const std::string& expected) {
+    const auto at = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    const auto offset = at.first - got.begin();
+    return "got " + std::to_string(got.size()) + " bytes, expected " +
+           std::to_string(expected.size()) + ", first difference at " + std::to_string(offset);
+}
+
+TEST(PtySessions, ReadsReturnTheOutputExactlyOnceThenEndOfOutput) {
+    const std::string expected = seq_output(20000);  // ~108 KB, many chunks
+    const struct {
+        std::size_t cap;
+        bool after_exit;  // the child has ended before the first read: all of it was held
+    } cases[] = {{kReadCap, false}, {7, false}, {kReadCap, true}, {7, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("cap " + std::to_string(c.cap) + (c.after_exit ? ", after the exit" : ""));
         PtySessions sessions;
         const auto id = sessions.spawn(shell("seq 1 20000"));
+        if (c.after_exit) {
+            auto status = std::async(std::launch::async, [&] { return sessions.exitstatus(id); });
+            ASSERT_EQ(status.wait_for(10s), std::future_status::ready);
+            EXPECT_EQ(status.get(), 0u);
+        }
         std::vector<std::size_t> sizes;
-        EXPECT_EQ(read_to_end(sessions, id, cap, &sizes), expected) << "cap " << cap;
-        for (std::size_t size : sizes) EXPECT_LE(size, cap);
-        EXPECT_TRUE(sessions.read(id, cap).empty()) << "the end stays the end";
+        EXPECT_EQ(read_to_end(sessions, id, c.cap, &sizes), expected);
+        for (std::size_t size : sizes) EXPECT_LE(size, c.cap);
+        EXPECT_TRUE(sessions.read(id, c.cap).empty()) << "the end stays the end";
         EXPECT_EQ(sessions.exitstatus(id), 0u);
     }
+}
+
+TEST(PtySessions, OutputIsHeldUpToTheLimitWhileNobodyReadsThenArrivesWholeInLargeReads) {
+    const std::string expected = seq_output(2500000);  // ~21 MB: more than the limit holds
+    PtySessions sessions;
+    const auto id = sessions.spawn(shell("seq 1 2500000"));
+    ASSERT_TRUE(eventually([&] { return sessions.buffered(id) >= kOutputLimit; }))
+        << sessions.buffered(id) << " bytes held";
+    auto status = std::async(std::launch::async, [&] { return sessions.exitstatus(id); });
+    EXPECT_EQ(status.wait_for(300ms), std::future_status::timeout)
+        << "the child should wait on its terminal while the output is held";
+    EXPECT_LE(sessions.buffered(id), kOutputLimit + kReadStep);
+
+    std::vector<std::size_t> sizes;
+    const std::string all = read_to_end(sessions, id, kReadCap, &sizes);
+    EXPECT_TRUE(all == expected) << difference(all, expected);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(*std::max_element(sizes.begin(), sizes.end()), kReadCap);
+    ASSERT_EQ(status.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(status.get(), 0u);
+}
+
+TEST(PtySessions, KillEndsHeldBackChildrenAndWaitingReadsAndStopsTheirThreads) {
+    const Leftovers before;
+    {
+        PtySessions sessions;
+        // Two children held back by a full buffer, one waiting for input with a read
+        // waiting for its output.
+        const std::uint32_t full[] = {sessions.spawn(program("yes")),
+                                      sessions.spawn(program("yes"))};
+        const auto idle = sessions.spawn(shell("read x"));
+        for (auto id : full)
+            ASSERT_TRUE(eventually([&] { return sessions.buffered(id) >= kOutputLimit; }));
+        auto pending = std::async(std::launch::async, [&] { return sessions.read(idle); });
+        std::this_thread::sleep_for(100ms);  // let the read wait
+        ASSERT_EQ(test::threads_named("tarsel-pty-out"), 3u);
+
+        for (auto id : full) sessions.kill(id);
+        sessions.kill(idle);
+        EXPECT_EQ(test::threads_named("tarsel-pty-out"), 0u) << "kill returned before the join";
+        ASSERT_EQ(pending.wait_for(10s), std::future_status::ready);
+        EXPECT_TRUE(pending.get().empty());
+        before.expect_settled();
+    }
+    EXPECT_EQ(test::open_fd_count(), before.fds);
+}
+
+TEST(PtySessions, IdleSessionsUseNoProcessorTime) {
+    PtySessions sessions;
+    for (int i = 0; i < 16; ++i) {
+        const auto id = sessions.spawn(shell("echo ready; read x"));
+        ASSERT_NE(read_until(sessions, id, "ready").find("ready"), std::string::npos);
+    }
+    const long before = test::cpu_ticks();
+    std::this_thread::sleep_for(1s);
+    // Sixteen threads spinning would take every tick of the second; idle ones take none.
+    EXPECT_LT(test::cpu_ticks() - before, ::sysconf(_SC_CLK_TCK) / 4);
 }
 
 TEST(PtySessions, ExitStatusIsTheCodeOr128PlusTheSignal) {
@@ -252,8 +351,7 @@ TEST(PtySessions, ChildStartsWithNoBlockedOrIgnoredSignals) {
 }
 
 TEST(PtySessions, ThousandSpawnKillCyclesLeaveNoDescriptorOrChildBehind) {
-    const std::size_t fds = test::open_fd_count();
-    const std::size_t children = test::child_count();
+    const Leftovers before;
     {
         PtySessions sessions;
         for (int i = 0; i < 1000; ++i) {
@@ -261,15 +359,9 @@ TEST(PtySessions, ThousandSpawnKillCyclesLeaveNoDescriptorOrChildBehind) {
             const auto id = sessions.spawn(i % 2 ? program("sleep", {"100"}) : program("true"));
             sessions.kill(id);
         }
-        // Kill returns before the hung-up children are gone; the reaper catches up. Its
-        // scans of /proc open a descriptor for a moment, so the count is only compared at
-        // a moment when everything has settled: a leak never settles.
-        EXPECT_TRUE(eventually(
-            [&] { return test::child_count() == children && test::open_fd_count() == fds + 1; }))
-            << "children " << test::child_count() << " (before: " << children << "), descriptors "
-            << test::open_fd_count() << " (before: " << fds << ", plus the reaper's eventfd)";
+        before.expect_settled();
     }
-    EXPECT_EQ(test::open_fd_count(), fds);
+    EXPECT_EQ(test::open_fd_count(), before.fds);
 }
 
 }  // namespace

@@ -113,6 +113,33 @@ inline std::size_t open_fd_count() {
     return n - 1;  // the directory stream itself
 }
 
+// Threads of this process that carry `name` (as pthread_setname_np sets it).
+inline std::size_t threads_named(std::string_view name) {
+    std::size_t n = 0;
+    DIR* dir = ::opendir("/proc/self/task");
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream file("/proc/self/task/" + std::string(entry->d_name) + "/comm");
+        std::string comm;
+        n += std::getline(file, comm) && comm == name;
+    }
+    ::closedir(dir);
+    return n;
+}
+
+// Processor time this process has used so far, user and system, in clock ticks.
+inline long cpu_ticks() {
+    std::ifstream file("/proc/self/stat");
+    std::string line;
+    std::getline(file, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i) fields >> skip;  // state .. cmajflt
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return user + system;
+}
+
 // Polls `done` until it holds or `limit` passes: a bounded wait, not a speed check.
 template <class Predicate>
 bool eventually(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
