@@ -1,25 +1,24 @@
 // What an idle application costs: CPU of every process of one running instance (UI, web,
-// network) over a quiet window after start-up, and their proportional memory (PSS). The
-// instance shows the home view with its animated background. Expects DISPLAY and the
-// rendering environment from bench/run; XVFB_PID, when set, adds the X server's share.
-import { spawn } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+// network) over a quiet window after start-up, and their proportional memory (PSS). Two
+// scenes: the home view with its animated background, and a workspace of sixteen
+// terminals with idle login shells (a saved session restored at start). Expects DISPLAY
+// and the rendering environment from bench/run; XVFB_PID, when set, adds the X server's
+// share.
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
+import { startApp, waitFor } from "../e2e/support/app.ts";
 import { fmt, heading, row } from "./report.mts";
 
 const { values } = parseArgs({
   options: {
-    app: { type: "string" },
     seconds: { type: "string", default: "30" },
     settle: { type: "string", default: "5" },
   },
 });
-const APP = values.app!;
 const WINDOW_S = Number(values.seconds);
 const SETTLE_S = Number(values.settle);
-const READY = /\[startup\] page ready after (\d+) ms/;
 const TICKS_PER_S = 100; // USER_HZ on Linux
 
 function sleep(ms: number): Promise<void> {
@@ -66,46 +65,66 @@ function pssKiB(pid: number): number {
   }
 }
 
-// Infrastructure of the measurement, not of the application (names are cut to 15 characters).
-const NOT_THE_APP = new Set(["dbus-run-sessio", "dbus-daemon"]);
+interface Scene { name: string; panes: number }
+const SCENES: Scene[] = [
+  { name: "Idle home view", panes: 0 },
+  { name: "Sixteen terminals with idle shells", panes: 16 },
+];
 
-const home = mkdtempSync(join(tmpdir(), "tarsel-idle-"));
-const child = spawn("dbus-run-session", ["--", APP], {
-  env: { ...process.env, HOME: home }, stdio: ["ignore", "ignore", "pipe"], detached: true,
-});
-let log = "";
-child.stderr!.on("data", (chunk: Buffer) => { log += chunk.toString(); });
-try {
-  for (let i = 0; !READY.test(log); i++) {
-    if (i > 600) throw new Error(`no ready line within 30 s\n${log}`);
-    await sleep(50);
-  }
-  await sleep(SETTLE_S * 1000);
-  const xvfb = process.env.XVFB_PID ? Number(process.env.XVFB_PID) : null;
-  const before = new Map(tree(child.pid!).map((p) => [p.pid, p.ticks]));
-  const xBefore = xvfb ? readProc(xvfb)?.ticks ?? 0 : 0;
-  const t0 = performance.now();
-  await sleep(WINDOW_S * 1000);
-  const seconds = (performance.now() - t0) / 1000;
-  const after = tree(child.pid!).filter((p) => !NOT_THE_APP.has(p.name));
-  const xAfter = xvfb ? readProc(xvfb)?.ticks ?? 0 : 0;
+async function measure(scene: Scene): Promise<void> {
+  const home = mkdtempSync(join(tmpdir(), "tarsel-idle-"));
+  writeFileSync(join(home, ".zshrc"), "PS1='$ '\n");
+  writeFileSync(join(home, ".bashrc"), "PS1='$ '\n");
+  const work = join(home, "work");
+  mkdirSync(work);
+  const app = await startApp([], { home });
+  try {
+    const b = app.browser;
+    if (scene.panes > 0) {
+      await b.execute((folder: string) => {
+        localStorage.setItem("tarsel.settings", JSON.stringify({
+          lastTabs: [{ folder, layoutId: "sixteen", mode: "space", title: "idle" }], lastActiveTab: 0,
+        }));
+      }, work);
+      await b.refresh();
+      await waitFor("sixteen prompts", async () => b.execute(() =>
+        [...document.querySelectorAll(".xterm-rows")].filter((r) => r.textContent?.includes("$")).length === 16), 60000);
+    } else {
+      await (await b.$("h1=Tarsel")).waitForDisplayed();
+    }
+    // The pointer stays away, as it would on an unattended machine.
+    await sleep(SETTLE_S * 1000);
+    const [root] = app.pids();
+    if (root === undefined) throw new Error("the application is not running");
+    const xvfb = process.env.XVFB_PID ? Number(process.env.XVFB_PID) : null;
+    const before = new Map(tree(root).map((p) => [p.pid, p.ticks]));
+    const xBefore = xvfb ? readProc(xvfb)?.ticks ?? 0 : 0;
+    const t0 = performance.now();
+    await sleep(WINDOW_S * 1000);
+    const seconds = (performance.now() - t0) / 1000;
+    const after = tree(root);
+    const xAfter = xvfb ? readProc(xvfb)?.ticks ?? 0 : 0;
 
-  heading(`Idle home view (${fmt(seconds, 0)} s after ${SETTLE_S} s of settling)`);
-  row(["process", "CPU % of one core", "PSS MiB"], [20, 12]);
-  let cpu = 0;
-  let pss = 0;
-  for (const p of after) {
-    const used = (p.ticks - (before.get(p.pid) ?? p.ticks)) / TICKS_PER_S / seconds * 100;
-    const mem = pssKiB(p.pid) / 1024;
-    cpu += used;
-    pss += mem;
-    row([`${p.name} (${p.pid})`, fmt(used, 2), fmt(mem, 1)], [20, 12]);
+    heading(`${scene.name} (${fmt(seconds, 0)} s after ${SETTLE_S} s of settling)`);
+    row(["process", "CPU % of one core", "PSS MiB"], [20, 12]);
+    const total = { app: [0, 0], shells: [0, 0] };
+    for (const p of after) {
+      const used = (p.ticks - (before.get(p.pid) ?? p.ticks)) / TICKS_PER_S / seconds * 100;
+      const mem = pssKiB(p.pid) / 1024;
+      const shell = p.name === "zsh" || p.name === "bash";
+      const sum = shell ? total.shells : total.app;
+      sum[0] += used;
+      sum[1] += mem;
+      if (!shell) row([`${p.name} (${p.pid})`, fmt(used, 2), fmt(mem, 1)], [20, 12]);
+    }
+    if (scene.panes > 0) row([`${scene.panes} login shells`, fmt(total.shells[0], 2), fmt(total.shells[1], 1)], [20, 12]);
+    row(["application, all processes", fmt(total.app[0] + total.shells[0], 2), fmt(total.app[1] + total.shells[1], 1)], [20, 12]);
+    if (xvfb) row(["X server (Xvfb), for reference", fmt((xAfter - xBefore) / TICKS_PER_S / seconds * 100, 2), ""], [20, 12]);
+  } finally {
+    await app.close();
+    await waitFor("the application to exit", () => app.pids().length === 0, 15000).catch(() => {});
+    rmSync(home, { recursive: true, force: true });
   }
-  row(["application, all processes", fmt(cpu, 2), fmt(pss, 1)], [20, 12]);
-  if (xvfb) row(["X server (Xvfb), for reference", fmt((xAfter - xBefore) / TICKS_PER_S / seconds * 100, 2), ""], [20, 12]);
-} finally {
-  try { process.kill(-child.pid!, "SIGTERM"); } catch { /* gone */ }
-  await sleep(500);
-  try { process.kill(-child.pid!, "SIGKILL"); } catch { /* gone */ }
-  rmSync(home, { recursive: true, force: true });
 }
+
+for (const scene of SCENES) await measure(scene);
