@@ -40,7 +40,7 @@ function writeBigFile(path: string): number {
 }
 const bytes = writeBigFile(join(work, "big.txt"));
 
-interface Run { seconds: number; perPane: number[] }
+interface Run { seconds: number; perPane: number[]; parseShare: number }
 
 async function runOnce(panes: number): Promise<Run> {
   const go = join(work, "go");
@@ -80,7 +80,14 @@ async function runOnce(panes: number): Promise<Run> {
     writeFileSync(go, "");
     const ends = await done;
     const perPane = ends.map((e) => bytes / 1e6 / ((e - t0) / 1000));
-    return { seconds: (Math.max(...ends) - t0) / 1000, perPane };
+    const seconds = (Math.max(...ends) - t0) / 1000;
+    // Time the page spent decoding and cutting blocks, against the page's wall time.
+    const parseMs = await b.execute(() => {
+      const dump = (window as unknown as { __inputForensics?: { dump(): { panes: Record<string, { parseMs?: number }> } } })
+        .__inputForensics?.dump();
+      return Object.values(dump?.panes ?? {}).reduce((sum, p) => sum + (p.parseMs ?? 0), 0);
+    });
+    return { seconds, perPane, parseShare: parseMs / (seconds * 1000) };
   } finally {
     await app.close();
     await waitFor("the application to exit", () => app.pids().length === 0, 15000).catch(() => {});
@@ -89,18 +96,21 @@ async function runOnce(panes: number): Promise<Run> {
 
 try {
   heading(`Terminal throughput: cat of ${fmt(bytes / 1e6, 1)} MB until the last line is drawn (median of ${RUNS})`);
-  row(["panes", "seconds", "MB/s per pane", "MB/s total"], [10, 16, 14]);
+  row(["panes", "seconds", "MB/s per pane", "MB/s total", "block parsing"], [10, 16, 14, 16]);
   for (const panes of [1, 4]) {
     const runs: Run[] = [];
     for (let i = 0; i < RUNS; i++) {
       const run = await runOnce(panes);
       runs.push(run);
       process.stderr.write(`[bench] terminal ${panes} pane(s) run ${i + 1}/${RUNS}: ${fmt(run.seconds, 2)} s, ` +
-        `per pane ${run.perPane.map((x) => fmt(x, 1)).join(", ")} MB/s\n`);
+        `per pane ${run.perPane.map((x) => fmt(x, 1)).join(", ")} MB/s, ` +
+        `block parsing ${fmt(run.parseShare * 100, 1)} % of the page's time\n`);
     }
     const seconds = median(runs.map((r) => r.seconds));
     const perPane = median(runs.flatMap((r) => r.perPane));
-    row([String(panes), fmt(seconds, 2), fmt(perPane, 1), fmt(panes * bytes / 1e6 / seconds, 1)], [10, 16, 14]);
+    const share = median(runs.map((r) => r.parseShare));
+    row([String(panes), fmt(seconds, 2), fmt(perPane, 1), fmt(panes * bytes / 1e6 / seconds, 1),
+      `${fmt(share * 100, 1)} %`], [10, 16, 14, 16]);
   }
 } finally {
   if (existsSync(home)) rmSync(home, { recursive: true, force: true });

@@ -38,6 +38,7 @@ const OPEN_CSI = /^\x1b\[[\x30-\x3f]*[\x20-\x2f]*$/;
  * command longer than MAX_CARRY is not held back: it is processed as text.
  */
 export function splitIncompleteEscape(text: string): [ready: string, tail: string] {
+  if (!text.includes(ESC)) return [text, ""];
   const osc = text.lastIndexOf(`${ESC}]`);
   if (osc >= 0) {
     const rest = text.slice(osc);

@@ -221,6 +221,10 @@ export class BlockParser {
   // ---- marked path ----
 
   private feedMarked(text: string): void {
+    if (!text.includes("\x1b")) {
+      if (text !== "") this.span(text);
+      return;
+    }
     let from = 0;
     for (const mark of text.matchAll(MARK)) {
       if (mark.index > from) this.span(text.slice(from, mark.index));

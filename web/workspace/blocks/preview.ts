@@ -5,7 +5,8 @@ const LOCAL_ADDRESS =
 
 /** The last local address in `text`, with 0.0.0.0 given as localhost; null when none. */
 export function findLocalAddress(text: string): string | null {
-  if (!/http/i.test(text)) return null;
+  // Every address has "://"; a plain search rules most chunks out at once.
+  if (!text.includes("://")) return null;
   let last: string | null = null;
   for (const match of text.matchAll(LOCAL_ADDRESS)) last = match[0];
   return last === null ? null : last.replace(/\/\/0\.0\.0\.0/i, "//localhost");

@@ -26,6 +26,8 @@ export interface PaneCounters {
   keysSent: number;
   /** Output length: characters for text chunks, bytes for byte chunks. */
   bytesReceived: number;
+  /** Milliseconds spent decoding output and cutting it into blocks. */
+  parseMs?: number;
 }
 
 export interface ForensicsDump {
@@ -77,7 +79,9 @@ export function registerPaneCounters(paneId: string, counters: PaneCounters): ()
 
 export function forensicsDump(): ForensicsDump {
   const byPane: Record<string, PaneCounters> = {};
-  for (const [id, { keysSent, bytesReceived }] of panes) byPane[id] = { keysSent, bytesReceived };
+  for (const [id, { keysSent, bytesReceived, parseMs }] of panes) {
+    byPane[id] = parseMs === undefined ? { keysSent, bytesReceived } : { keysSent, bytesReceived, parseMs };
+  }
   return { entries: ring.entries(), panes: byPane };
 }
 

@@ -134,7 +134,7 @@ const printable = (text: string): string => text.replace(/[\u0000-\u001f\u007f-\
 
 export class TerminalSession {
   readonly paneId: string;
-  readonly counters: PaneCounters = { keysSent: 0, bytesReceived: 0 };
+  readonly counters: PaneCounters = { keysSent: 0, bytesReceived: 0, parseMs: 0 };
 
   private readonly options: TerminalSessionOptions;
   private readonly terminal: TerminalSurface;
@@ -354,10 +354,12 @@ export class TerminalSession {
     } else {
       this.show(chunk);
     }
+    const started = performance.now();
     const text = typeof chunk === "string" ? chunk : this.decoder.decode(chunk, { stream: true });
     if (this.hiding) this.hidden.push(text);
     if (text !== "") this.withParser((parser) => parser.push(text));
     if (this.hiding && this.parser?.hasSeenMarkers()) this.release(true);
+    this.counters.parseMs = (this.counters.parseMs ?? 0) + (performance.now() - started);
   };
 
   /** Writes to the terminal, asking for an acknowledgement now and then to pace the reads. */
