@@ -2,6 +2,7 @@ import "./styles/fonts";
 import "./styles/theme.css";
 
 import { StrictMode, type ReactNode } from "react";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 
 import { errorMessage, signalReady } from "./foundation/ipc";
@@ -28,16 +29,17 @@ function signalReadyAfterPaint(): void {
       console.error(`[start] Tarsel could not start listening for native events: ${errorMessage(e)}`);
     });
   };
-  // The frame after the next one has been painted; a window that never paints still gets
-  // its events.
-  requestAnimationFrame(() => requestAnimationFrame(send));
+  // A task queued from a frame callback runs once that frame's rendering is done; a
+  // window that never paints still gets its events.
+  requestAnimationFrame(() => setTimeout(send, 0));
   setTimeout(send, 2000);
 }
 
 const container = document.getElementById("root");
 if (container === null) throw new Error("The page has no #root element.");
 const root = createRoot(container);
-const render = (node: ReactNode) => root.render(<StrictMode>{node}</StrictMode>);
+// Rendered synchronously, so the first frame after this call already shows the screen.
+const render = (node: ReactNode) => flushSync(() => root.render(<StrictMode>{node}</StrictMode>));
 
 async function start(): Promise<void> {
   // The stores read the settings when first imported, and the settings need the shell facts.
