@@ -10,6 +10,7 @@ import { tempDir } from "../../foundation/path";
 import { BlockParser } from "../blocks/parser";
 import type { CommandBlock } from "../blocks/types";
 import { clearPaneBlocks, setPaneBlocks } from "../paneBlocks";
+import { floodTail, PARSE_TAIL_BYTES } from "./floodTail";
 import type { Pane } from "../records";
 import { droppedText, type DroppedData, typedDrop } from "./fileDrop";
 import { type PaneCounters, registerPaneCounters } from "./forensics";
@@ -141,7 +142,9 @@ export class TerminalSession {
   private readonly pane: Pane;
   private readonly mountedAt = Date.now();
   private readonly parser: BlockParser | null = null;
-  private readonly decoder = new TextDecoder("utf-8");
+  private decoder = new TextDecoder("utf-8");
+  /** Marks only come as escape sequences: plain floods may be parsed by their end alone. */
+  private parseTails = false;
   private readonly inputLine = new InputLine();
   private readonly pty: PtySession | null = null;
   private readonly launcher: AgentLauncher | null = null;
@@ -225,6 +228,7 @@ export class TerminalSession {
       now: () => performance.now(),
     });
     this.parser = parser;
+    this.parseTails = launch.integration !== null && !launch.echoAfterOutput;
     this.cleanups.push(
       parser.onDirty(() => this.scheduleDelivery()),
       pty.onData(this.onChunk),
@@ -355,12 +359,28 @@ export class TerminalSession {
       this.show(chunk);
     }
     const started = performance.now();
-    const text = typeof chunk === "string" ? chunk : this.decoder.decode(chunk, { stream: true });
+    const text = typeof chunk === "string" ? chunk : this.decodeForParser(chunk);
     if (this.hiding) this.hidden.push(text);
     if (text !== "") this.withParser((parser) => parser.push(text));
     if (this.hiding && this.parser?.hasSeenMarkers()) this.release(true);
     this.counters.parseMs = (this.counters.parseMs ?? 0) + (performance.now() - started);
   };
+
+  /** Text of a byte chunk for the parser: of a large plain chunk, only its end. */
+  private decodeForParser(chunk: Uint8Array): string {
+    const tail = this.parseTails && !this.hiding ? floodTail(chunk) : null;
+    if (tail) {
+      const decoder = new TextDecoder("utf-8");
+      const text = decoder.decode(tail, { stream: true });
+      // Text of wide characters may be too short to fill a block's output (carriage returns
+      // are dropped from it too): then all of it.
+      if (text.length >= PARSE_TAIL_BYTES * 0.75) {
+        this.decoder = decoder;
+        return text;
+      }
+    }
+    return this.decoder.decode(chunk, { stream: true });
+  }
 
   /** Writes to the terminal, asking for an acknowledgement now and then to pace the reads. */
   private show(data: PtyChunk): void {
