@@ -32,3 +32,25 @@ export function floodTail(chunk: Uint8Array): Uint8Array | null {
   while (start < chunk.length && ((chunk[start] ?? 0) & 0xc0) === 0x80) start += 1;
   return chunk.subarray(start);
 }
+
+/**
+ * Decodes a chunk for the parser, streaming on from `decoder`: of a large plain chunk only
+ * its end, unless that text is too short to fill a block's output (wide characters, or
+ * carriage returns, which the parser drops): then all of it, each byte read once. Returns
+ * the decoder that carries on with the next chunk.
+ */
+export function decodeForParser(
+  chunk: Uint8Array,
+  decoder: TextDecoder,
+  tailsAllowed: boolean,
+): { text: string; decoder: TextDecoder } {
+  const tail = tailsAllowed ? floodTail(chunk) : null;
+  if (!tail) return { text: decoder.decode(chunk, { stream: true }), decoder };
+  // The tail starts on a character boundary, so a fresh decoder reads it exactly.
+  const next = new TextDecoder("utf-8");
+  const text = next.decode(tail, { stream: true });
+  if (text.length >= PARSE_TAIL_BYTES * 0.75) return { text, decoder: next };
+  // The head ends on that boundary, so the previous decoder finishes with it.
+  const head = decoder.decode(chunk.subarray(0, chunk.length - tail.length));
+  return { text: head + text, decoder: next };
+}

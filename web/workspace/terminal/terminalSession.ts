@@ -10,7 +10,7 @@ import { tempDir } from "../../foundation/path";
 import { BlockParser } from "../blocks/parser";
 import type { CommandBlock } from "../blocks/types";
 import { clearPaneBlocks, setPaneBlocks } from "../paneBlocks";
-import { floodTail, PARSE_TAIL_BYTES } from "./floodTail";
+import { decodeForParser } from "./floodTail";
 import type { Pane } from "../records";
 import { droppedText, type DroppedData, typedDrop } from "./fileDrop";
 import { type PaneCounters, registerPaneCounters } from "./forensics";
@@ -359,7 +359,7 @@ export class TerminalSession {
       this.show(chunk);
     }
     const started = performance.now();
-    const text = typeof chunk === "string" ? chunk : this.decodeForParser(chunk);
+    const text = typeof chunk === "string" ? chunk : this.textForParser(chunk);
     if (this.hiding) this.hidden.push(text);
     if (text !== "") this.withParser((parser) => parser.push(text));
     if (this.hiding && this.parser?.hasSeenMarkers()) this.release(true);
@@ -367,19 +367,10 @@ export class TerminalSession {
   };
 
   /** Text of a byte chunk for the parser: of a large plain chunk, only its end. */
-  private decodeForParser(chunk: Uint8Array): string {
-    const tail = this.parseTails && !this.hiding ? floodTail(chunk) : null;
-    if (tail) {
-      const decoder = new TextDecoder("utf-8");
-      const text = decoder.decode(tail, { stream: true });
-      // Text of wide characters may be too short to fill a block's output (carriage returns
-      // are dropped from it too): then all of it.
-      if (text.length >= PARSE_TAIL_BYTES * 0.75) {
-        this.decoder = decoder;
-        return text;
-      }
-    }
-    return this.decoder.decode(chunk, { stream: true });
+  private textForParser(chunk: Uint8Array): string {
+    const { text, decoder } = decodeForParser(chunk, this.decoder, this.parseTails && !this.hiding);
+    this.decoder = decoder;
+    return text;
   }
 
   /** Writes to the terminal, asking for an acknowledgement now and then to pace the reads. */
