@@ -5,15 +5,12 @@ import type { Pane } from "../records";
 import { focusPane, injectIntoPane } from "./paneChannels";
 import { liveSessionCount } from "./liveSessions";
 import { BASH_INTEGRATION, ZSH_INTEGRATION } from "./shells";
+import { EXITED_NOTICE, STREAM_DIED_MESSAGE, WEDGED_MESSAGE } from "./terminalNotices";
 import {
-  EXITED_NOTICE,
-  incompleteUtf8Tail,
   initialSize,
-  STREAM_DIED_MESSAGE,
   type TerminalSessionOptions,
   TerminalSession,
   type TerminalSurface,
-  WEDGED_MESSAGE,
 } from "./terminalSession";
 import { bytes, type FakePty, installFakePty, settle } from "./testPty";
 
@@ -512,20 +509,5 @@ describe("channels and unmount", () => {
     await vi.advanceTimersByTimeAsync(20_000);
     expect(m.writes()).toEqual(["echo a echo b"]);
     expect(m.respawn).not.toHaveBeenCalled();
-  });
-});
-
-describe("incompleteUtf8Tail", () => {
-  const euro = [0xe2, 0x82, 0xac];
-  it.each<[string, number[], number[]]>([
-    ["ASCII", [0x61], []],
-    ["a whole character", euro, []],
-    ["its first byte", [0x61, 0xe2], [0xe2]],
-    ["its first two bytes", [0xe2, 0x82], [0xe2, 0x82]],
-    ["three of four", [0xf0, 0x9f, 0x98], [0xf0, 0x9f, 0x98]],
-    ["only continuation bytes", [0x82, 0xac], []],
-    ["nothing", [], []],
-  ])("%s", (_, input, tail) => {
-    expect([...incompleteUtf8Tail(new Uint8Array(input))]).toEqual(tail);
   });
 });

@@ -1,25 +1,35 @@
 // One mount of a terminal pane, without React or the DOM: the PTY session behind a terminal
-// surface, shell integration, the block parser, watchdogs, agent launch, and the pane's
-// channels. The view creates one per pane id and disposes of it on unmount.
+// surface, with the parts that each own one concern (output pacing, integration hiding and
+// injection, block delivery, watchdogs), agent launch and the pane's channels. The view
+// creates one per pane id and disposes of it on unmount.
 import { createAgentLauncher, type AgentLauncher } from "../../agents/launchSequence";
 import { hasAgentCommand } from "../../agents/agentConfig";
 import { shellKindOf } from "../../agents/agentLaunch";
-import { remove, writeTextFile } from "../../foundation/fs";
 import { errorMessage } from "../../foundation/ipc";
-import { tempDir } from "../../foundation/path";
-import { BlockParser } from "../blocks/parser";
 import type { CommandBlock } from "../blocks/types";
 import { clearPaneBlocks, setPaneBlocks } from "../paneBlocks";
-import { decodeForParser } from "./floodTail";
 import type { Pane } from "../records";
+import { BlockDelivery } from "./blockDelivery";
 import { droppedText, type DroppedData, typedDrop } from "./fileDrop";
 import { type PaneCounters, registerPaneCounters } from "./forensics";
 import { pasteImage, type PastedImage } from "./imagePaste";
 import { InputLine } from "./inputLine";
+import { IntegrationHiding } from "./integrationHiding";
+import { IntegrationInjection } from "./integrationInjection";
 import { registerLiveSession } from "./liveSessions";
+import { OutputPacer } from "./outputPacing";
 import { injectIntoPane, registerPaneFocus, registerPaneInput } from "./paneChannels";
 import { type PtyChunk, PtyClient, type PtyExit, type PtySpawnOptions } from "./ptyClient";
-import { fromFirstMark, powershellScriptPath, type ShellLaunch, shellLaunch } from "./shells";
+import { SessionTimers, type CancelFrame, type RequestFrame } from "./sessionTimers";
+import { type ShellLaunch, shellLaunch } from "./shells";
+import {
+  exitedNoticeLine,
+  exitLine,
+  noteLine,
+  quickExitLines,
+  spawnFailedLine,
+} from "./terminalNotices";
+import { readLoopEnded, watchSilence, type WatchedSession } from "./watchdogs";
 import { saveIntoWorkFolder } from "./workFolder";
 
 /** The part of the terminal component a session uses (xterm's `Terminal` fits it). */
@@ -67,49 +77,14 @@ export interface TerminalSessionOptions {
   removeScript?: (path: string) => Promise<void>;
   deliverBlocks?: (paneId: string, blocks: readonly CommandBlock[]) => void;
   clearBlocks?: (paneId: string) => void;
-  requestFrame?: (callback: () => void) => unknown;
-  cancelFrame?: (handle: unknown) => void;
+  requestFrame?: RequestFrame;
+  cancelFrame?: CancelFrame;
 }
 
-const ESC = "\x1b";
-const RESET = `${ESC}[0m`;
-const RED = `${ESC}[31m`;
-const YELLOW = `${ESC}[33m`;
-const DIM_GREY = `${ESC}[2;90m`;
-const GREY_244 = `${ESC}[38;5;244m`;
-
-export const EXITED_NOTICE = "[this shell has exited - close the pane or open a new terminal]";
-export const WEDGED_MESSAGE =
-  "[the shell produced no output after repeated respawns - the terminal subsystem looks " +
-  "wedged. Restart the app.]";
-export const STREAM_DIED_MESSAGE =
-  "[terminal output stream died — this pane can no longer receive output. Close it and open " +
-  "a new pane.]";
-const QUICK_EXIT_LINES = [
-  "The shell exited immediately — the workspace folder may be missing, or the shell " +
-    "failed to start:",
-  "Open a new workspace (Home) or re-pick the folder.",
-] as const;
-
-const FIRST_INJECTION_MS = 300;
-const INJECTION_TICK_MS = 300;
-const INJECTION_TICKS = new Set([6, 15]);
-const INJECTION_LAST_TICK = 20;
-const MAX_INJECTIONS = 3;
 const HIDE_LIMIT_MS = 15 * 300 + 700;
-const SILENT_WATCHDOG_MS = 10_000;
-const MAX_RESPAWNS = 2;
-const DEAD_STREAM_MS = 1500;
 const QUICK_EXIT_MS = 2000;
-const SNAPSHOT_MAX_WAIT_MS = 250;
 const SETTLE_FITS_MS = [120, 400];
 const SETTLE_FOCUS_MS = 50;
-
-// Flow control towards the terminal component: a write callback every ~128 KiB; reading
-// pauses while more than 8 of them are outstanding and resumes at 2.
-const CALLBACK_BYTES = 128 * 1024;
-const HIGH_CALLBACKS = 8;
-const LOW_CALLBACKS = 2;
 
 /** The size a session starts at: a cell that is not laid out yet gets a usable size. */
 export function initialSize(cols: number, rows: number): { cols: number; rows: number } {
@@ -117,21 +92,6 @@ export function initialSize(cols: number, rows: number): { cols: number; rows: n
   const r = Math.max(1, Number.isFinite(rows) ? rows : 0);
   return { cols: c < 60 ? 100 : c, rows: r < 8 ? 26 : r };
 }
-
-/** The bytes at the end of a chunk that start a UTF-8 character not finished in it. */
-export function incompleteUtf8Tail(chunk: Uint8Array): Uint8Array {
-  const end = chunk.length;
-  for (let back = 1; back <= Math.min(3, end); back++) {
-    const byte = chunk[end - back]!;
-    if ((byte & 0xc0) === 0x80) continue; // a continuation byte: look further back
-    const needed = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
-    return needed > back ? chunk.subarray(end - back) : chunk.subarray(end);
-  }
-  return chunk.subarray(end);
-}
-
-/** Control characters of outside text shown in a note would act on the terminal. */
-const printable = (text: string): string => text.replace(/[\u0000-\u001f\u007f-\u009f]/g, " ");
 
 export class TerminalSession {
   readonly paneId: string;
@@ -141,60 +101,29 @@ export class TerminalSession {
   private readonly terminal: TerminalSurface;
   private readonly pane: Pane;
   private readonly mountedAt = Date.now();
-  private readonly parser: BlockParser | null = null;
-  private decoder = new TextDecoder("utf-8");
-  /** Marks only come as escape sequences: plain floods may be parsed by their end alone. */
-  private parseTails = false;
+  private readonly timers: SessionTimers;
   private readonly inputLine = new InputLine();
+  private readonly hiding: IntegrationHiding;
   private readonly pty: PtySession | null = null;
+  private readonly pacer: OutputPacer | null = null;
+  private readonly blocks: BlockDelivery | null = null;
+  private readonly injection: IntegrationInjection | null = null;
   private readonly launcher: AgentLauncher | null = null;
   private readonly cleanups: (() => void)[] = [];
-  private readonly timers = new Set<ReturnType<typeof setTimeout>>();
-  private readonly frames = new Set<unknown>();
-  private readonly requestFrame: (callback: () => void) => unknown;
-  private readonly cancelFrame: (handle: unknown) => void;
 
   private disposed = false;
   private exited = false;
   private noSession = false;
   private exitNoticeShown = false;
-  private parserErrorLogged = false;
   private ptySize = { cols: 0, rows: 0 };
-
-  private hiding = false;
-  private hidden: string[] = [];
-  private lastHiddenBytes: Uint8Array | null = null;
-
-  private injectText: string | null = null;
-  private injections = 0;
-  private injectionTicks = 0;
-  private injectionInterval: ReturnType<typeof setInterval> | null = null;
-  private scriptPath: string | null = null;
-
-  private blocksChanged = false;
-  private deliveryFrame: unknown = null;
-  private deliveryTimer: ReturnType<typeof setTimeout> | null = null;
-
-  private unacknowledged = 0;
-  private pendingCallbacks = 0;
-  private readPaused = false;
 
   constructor(options: TerminalSessionOptions) {
     this.options = options;
     this.terminal = options.terminal;
     this.pane = options.pane;
     this.paneId = options.pane.id;
-    const raf = globalThis.requestAnimationFrame;
-    this.requestFrame =
-      options.requestFrame ??
-      (typeof raf === "function"
-        ? (callback) => raf(() => callback())
-        : (callback) => setTimeout(callback, 16));
-    this.cancelFrame =
-      options.cancelFrame ??
-      (typeof raf === "function"
-        ? (handle) => globalThis.cancelAnimationFrame(handle as number)
-        : (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
+    this.timers = new SessionTimers(options.requestFrame, options.cancelFrame);
+    this.hiding = new IntegrationHiding((data) => this.terminal.write(data));
 
     this.safely(() => options.fit());
     const size = initialSize(this.terminal.cols, this.terminal.rows);
@@ -216,24 +145,28 @@ export class TerminalSession {
     }
     this.pty = pty;
     this.ptySize = size;
-    this.startSilentWatchdog();
+    this.pacer = new OutputPacer(this.terminal, pty);
+    const watched = this.watched(pty);
+    watchSilence(watched);
     pty.spawned.catch((err: unknown) => {
       if (!this.disposed) this.spawnFailed(err);
     });
 
     this.cleanups.push(registerLiveSession(pty), registerPaneCounters(this.paneId, this.counters));
-    const parser = new BlockParser({
+    const timers = this.timers;
+    this.blocks = new BlockDelivery({
+      paneId: this.paneId,
       integration: launch.integration !== null,
       echoAfterOutput: launch.echoAfterOutput,
-      now: () => performance.now(),
+      deliver: options.deliverBlocks ?? setPaneBlocks,
+      requestFrame: timers.requestFrame,
+      cancelFrame: timers.cancelFrame,
+      onParserError: () => this.hiding.release(false),
     });
-    this.parser = parser;
-    this.parseTails = launch.integration !== null && !launch.echoAfterOutput;
     this.cleanups.push(
-      parser.onDirty(() => this.scheduleDelivery()),
       pty.onData(this.onChunk),
       pty.onExit(this.onExit),
-      pty.onReadLoopEnd(() => this.later(DEAD_STREAM_MS, () => this.checkStream())),
+      pty.onReadLoopEnd(() => readLoopEnded(watched)),
       registerPaneInput(this.paneId, (text) => {
         if (!this.hasExited) void pty.write(text);
       }),
@@ -253,15 +186,26 @@ export class TerminalSession {
         config: this.pane.agentConfig,
         shell: options.shell,
         write: (data) => pty.write(data),
-        beginSessionBlock: (command) => this.parser?.beginSessionBlock(command),
+        beginSessionBlock: (command) => this.blocks?.parser.beginSessionBlock(command),
       });
     }
     if (launch.integration !== null) {
-      this.hiding = !agentPane;
-      if (this.hiding) this.later(HIDE_LIMIT_MS, () => this.release(false));
-      this.prepareInjection(launch);
-      this.later(FIRST_INJECTION_MS, () => this.inject());
-      this.injectionInterval = setInterval(() => this.injectionTick(), INJECTION_TICK_MS);
+      if (!agentPane) {
+        this.hiding.begin();
+        timers.later(HIDE_LIMIT_MS, () => this.hiding.release(false));
+      }
+      this.injection = new IntegrationInjection({
+        paneId: this.paneId,
+        shell: options.shell,
+        launch,
+        type: (line) => void pty.write(line),
+        closed: () => this.disposed || this.hasExited,
+        superseded: () => this.marksSeen() || this.launcher?.armed === true,
+        later: (ms, run) => timers.later(ms, run),
+        tempDir: options.tempDir,
+        writeScript: options.writeScript,
+        removeScript: options.removeScript,
+      });
     }
     this.settleView();
   }
@@ -277,14 +221,14 @@ export class TerminalSession {
     if (this.hasExited || !this.pty) {
       if (!this.exitNoticeShown) {
         this.exitNoticeShown = true;
-        this.printExitedNotice();
+        this.print(exitedNoticeLine());
       }
       return;
     }
     this.counters.keysSent += 1;
     void this.pty.write(data);
     for (const line of this.inputLine.feed(data)) {
-      this.withParser((parser) => parser.setTypedCommand(line));
+      this.blocks?.feed((parser) => parser.setTypedCommand(line));
     }
   }
 
@@ -306,7 +250,7 @@ export class TerminalSession {
   /** Saves a pasted image into the working folder and types its path. */
   pasteImage(image: PastedImage): Promise<void> {
     return pasteImage(image, {
-      note: (text) => this.note(text),
+      note: (text) => this.print(noteLine(text)),
       save: (name, data) => saveIntoWorkFolder(name, data, this.pane.cwd),
       inject: (text) => injectIntoPane(this.paneId, text),
     });
@@ -318,7 +262,7 @@ export class TerminalSession {
     const text = droppedText(data);
     if (text === null) return;
     if (this.hasExited || !this.pty) {
-      this.printExitedNotice();
+      this.print(exitedNoticeLine());
       return;
     }
     void this.pty.write(typedDrop(text, shellKindOf(this.options.shell)));
@@ -328,16 +272,12 @@ export class TerminalSession {
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
-    for (const timer of this.timers) clearTimeout(timer);
-    this.timers.clear();
-    for (const frame of this.frames) this.cancelFrame(frame);
-    this.frames.clear();
-    if (this.injectionInterval !== null) clearInterval(this.injectionInterval);
+    this.timers.dispose();
+    this.injection?.dispose();
     this.launcher?.dispose();
-    this.cancelDelivery();
+    this.blocks?.dispose();
     for (const cleanup of this.cleanups.splice(0)) this.safely(cleanup);
     (this.options.clearBlocks ?? clearPaneBlocks)(this.paneId);
-    this.removeScriptFile();
     if (this.pty) {
       try {
         this.pty.kill().catch(() => {});
@@ -353,107 +293,20 @@ export class TerminalSession {
     const length = chunk.length;
     this.counters.bytesReceived += length;
     this.launcher?.onOutput(length);
-    if (this.hiding) {
-      this.lastHiddenBytes = typeof chunk === "string" ? null : chunk;
-    } else {
-      this.show(chunk);
-    }
+    const hiding = this.hiding.active;
+    if (!hiding) this.pacer?.show(chunk);
+    const blocks = this.blocks;
+    if (!blocks) return;
     const started = performance.now();
-    const text = typeof chunk === "string" ? chunk : this.textForParser(chunk);
-    if (this.hiding) this.hidden.push(text);
-    if (text !== "") this.withParser((parser) => parser.push(text));
-    if (this.hiding && this.parser?.hasSeenMarkers()) this.release(true);
+    const text = blocks.textOf(chunk, hiding);
+    if (hiding) this.hiding.hold(chunk, text);
+    if (text !== "") blocks.feed((parser) => parser.push(text));
+    if (this.hiding.active && this.marksSeen()) this.hiding.release(true);
     this.counters.parseMs = (this.counters.parseMs ?? 0) + (performance.now() - started);
   };
 
-  /** Text of a byte chunk for the parser: of a large plain chunk, only its end. */
-  private textForParser(chunk: Uint8Array): string {
-    const { text, decoder } = decodeForParser(chunk, this.decoder, this.parseTails && !this.hiding);
-    this.decoder = decoder;
-    return text;
-  }
-
-  /** Writes to the terminal, asking for an acknowledgement now and then to pace the reads. */
-  private show(data: PtyChunk): void {
-    this.unacknowledged += data.length;
-    if (this.unacknowledged < CALLBACK_BYTES) {
-      this.terminal.write(data);
-      return;
-    }
-    this.unacknowledged = 0;
-    this.pendingCallbacks += 1;
-    if (this.pendingCallbacks > HIGH_CALLBACKS && !this.readPaused) {
-      this.readPaused = true;
-      this.pty?.pauseReading();
-    }
-    this.terminal.write(data, this.written);
-  }
-
-  private readonly written = (): void => {
-    this.pendingCallbacks = Math.max(0, this.pendingCallbacks - 1);
-    if (this.readPaused && this.pendingCallbacks <= LOW_CALLBACKS) {
-      this.readPaused = false;
-      this.pty?.resumeReading();
-    }
-  };
-
-  /** Shows the output held back while the integration line was typed. */
-  private release(fromMark: boolean): void {
-    if (!this.hiding) return;
-    this.hiding = false;
-    const text = this.hidden.join("");
-    this.hidden = [];
-    const shown = fromMark ? fromFirstMark(text) : text;
-    if (shown !== "") this.terminal.write(shown);
-    // A character cut by the last held chunk continues in the next one, which goes to the
-    // terminal as bytes: give it the start of that character too.
-    const tail = this.lastHiddenBytes ? incompleteUtf8Tail(this.lastHiddenBytes) : null;
-    this.lastHiddenBytes = null;
-    if (tail && tail.length > 0) this.terminal.write(tail);
-  }
-
-  private withParser(feed: (parser: BlockParser) => void): void {
-    if (!this.parser) return;
-    try {
-      feed(this.parser);
-    } catch (err) {
-      if (!this.parserErrorLogged) {
-        this.parserErrorLogged = true;
-        console.error(`[TERM] block parser error pane ${this.paneId}: ${errorMessage(err)}`);
-      }
-      this.release(false);
-    }
-  }
-
-  private scheduleDelivery(): void {
-    this.blocksChanged = true;
-    if (this.disposed || this.deliveryTimer !== null) return;
-    this.deliveryFrame = this.requestFrame(() => {
-      this.deliveryFrame = null;
-      this.deliver();
-    });
-    this.deliveryTimer = setTimeout(() => {
-      this.deliveryTimer = null;
-      this.deliver();
-    }, SNAPSHOT_MAX_WAIT_MS);
-  }
-
-  private deliver(): void {
-    this.cancelDelivery();
-    const changed = this.blocksChanged;
-    this.blocksChanged = false;
-    if (changed && this.parser && !this.disposed) {
-      // The snapshot is taken here, once per delivery, not once per output chunk.
-      const { blocks } = this.parser.snapshot();
-      (this.options.deliverBlocks ?? setPaneBlocks)(this.paneId, blocks);
-    }
-  }
-
-  private cancelDelivery(): void {
-    if (this.deliveryFrame !== null) this.cancelFrame(this.deliveryFrame);
-    if (this.deliveryTimer !== null) clearTimeout(this.deliveryTimer);
-    this.deliveryFrame = null;
-    this.deliveryTimer = null;
+  private marksSeen(): boolean {
+    return this.blocks?.parser.hasSeenMarkers() === true;
   }
 
   // ---- exit and failures ----
@@ -462,118 +315,38 @@ export class TerminalSession {
     if (this.disposed || this.exited) return;
     this.exited = true;
     // The decoder gives up what it held; nothing is left over to pass on as bytes.
-    const rest = this.decoder.decode();
-    this.lastHiddenBytes = null;
-    if (rest !== "") {
-      if (this.hiding) this.hidden.push(rest);
-      this.withParser((parser) => parser.push(rest));
-    }
-    this.release(false);
-    this.print(`\r\n${DIM_GREY}[process exited with code ${exitCode ?? "unknown"}]${RESET}\r\n`);
+    const rest = this.blocks?.flushDecoder() ?? "";
+    this.hiding.holdRest(rest);
+    if (rest !== "") this.blocks?.feed((parser) => parser.push(rest));
+    this.hiding.release(false);
+    this.print(exitLine(exitCode));
     const cwd = this.pane.cwd;
     if (exitCode !== 0 && Date.now() - this.mountedAt <= QUICK_EXIT_MS && cwd) {
-      const [first, second] = QUICK_EXIT_LINES;
-      this.print(`${YELLOW}${first} ${printable(cwd)}\r\n${second}${RESET}\r\n`);
+      this.print(quickExitLines(cwd));
     }
-    this.withParser((parser) => parser.processExited(exitCode));
-    this.deliver();
+    this.blocks?.feed((parser) => parser.processExited(exitCode));
+    this.blocks?.deliver();
   };
 
   private spawnFailed(err: unknown): void {
     const message = errorMessage(err);
     console.error(`[TERM] spawn FAILED pane ${this.paneId}: ${message}`);
     this.noSession = true;
-    this.release(false);
-    this.print(`${RED}Failed to start shell process: ${printable(message)}${RESET}\r\n`);
+    this.hiding.release(false);
+    this.print(spawnFailedLine(message));
   }
 
-  private startSilentWatchdog(): void {
-    this.later(SILENT_WATCHDOG_MS, () => {
-      if (this.exited || this.counters.bytesReceived > 0) return;
-      const respawns = this.pane.respawns ?? 0;
-      if (respawns >= MAX_RESPAWNS) {
-        this.print(`\r\n${RED}${WEDGED_MESSAGE}${RESET}\r\n`);
-        return;
-      }
-      console.warn(
-        `[dead-pty] ${this.paneId}: zero bytes in ${SILENT_WATCHDOG_MS}ms - respawning ` +
-          `(attempt ${respawns + 1})`,
-      );
-      this.options.respawnPane(this.paneId);
-    });
-  }
-
-  private checkStream(): void {
-    if (this.exited || !this.pty || this.pty.killed) return;
-    this.print(`\r\n${RED}${STREAM_DIED_MESSAGE}${RESET}\r\n`);
-  }
-
-  // ---- shell integration ----
-
-  private prepareInjection(launch: ShellLaunch): void {
-    if (launch.integration !== "powershell") {
-      this.injectText = launch.injectLine;
-      return;
-    }
-    const shell = this.options.shell;
-    const inline = (): void => {
-      this.injectText = shellLaunch(shell).injectLine;
+  private watched(pty: PtySession): WatchedSession {
+    return {
+      paneId: this.paneId,
+      respawns: this.pane.respawns ?? 0,
+      exited: () => this.exited,
+      hasOutput: () => this.counters.bytesReceived > 0,
+      killed: () => pty.killed,
+      print: (text) => this.print(text),
+      respawnPane: (paneId) => this.options.respawnPane(paneId),
+      later: (ms, run) => this.timers.later(ms, run),
     };
-    const getTemp = this.options.tempDir ?? tempDir;
-    const write = this.options.writeScript ?? ((path, text) => writeTextFile(path, text));
-    void (async () => {
-      let path: string;
-      try {
-        path = powershellScriptPath(await getTemp(), this.paneId);
-        await write(path, launch.script ?? "");
-      } catch {
-        // The folder is not writable here: the script is typed inline instead.
-        inline();
-        return;
-      }
-      this.scriptPath = path;
-      if (this.disposed) this.removeScriptFile();
-      else this.injectText = shellLaunch(shell, { powershellScriptPath: path }).injectLine;
-    })();
-  }
-
-  private injectionTick(): void {
-    this.injectionTicks += 1;
-    if (INJECTION_TICKS.has(this.injectionTicks)) this.inject();
-    const done =
-      this.parser?.hasSeenMarkers() ||
-      this.launcher?.armed ||
-      this.injections >= MAX_INJECTIONS ||
-      this.injectionTicks >= INJECTION_LAST_TICK;
-    if (done && this.injectionInterval !== null) {
-      clearInterval(this.injectionInterval);
-      this.injectionInterval = null;
-    }
-  }
-
-  private inject(): void {
-    const text = this.injectText;
-    if (
-      this.disposed ||
-      this.hasExited ||
-      !this.pty ||
-      text === null ||
-      this.parser?.hasSeenMarkers() ||
-      this.launcher?.armed ||
-      this.injections >= MAX_INJECTIONS
-    ) {
-      return;
-    }
-    this.injections += 1;
-    void this.pty.write(`${text}\r`);
-  }
-
-  private removeScriptFile(): void {
-    const path = this.scriptPath;
-    if (path === null) return;
-    this.scriptPath = null;
-    const removeFile = this.options.removeScript ?? ((p) => remove(p));
-    removeFile(path).catch(() => {});
   }
 
   // ---- view ----
@@ -585,24 +358,11 @@ export class TerminalSession {
       this.fitAndResize();
       if (this.options.isActive()) this.terminal.focus();
     };
-    const frame = this.requestFrame(() => {
-      this.frames.delete(frame);
-      settle();
-    });
-    this.frames.add(frame);
-    for (const ms of SETTLE_FITS_MS) this.later(ms, settle);
-    this.later(SETTLE_FOCUS_MS, () => {
+    this.timers.nextFrame(settle);
+    for (const ms of SETTLE_FITS_MS) this.timers.later(ms, settle);
+    this.timers.later(SETTLE_FOCUS_MS, () => {
       if (this.options.isActive()) this.terminal.focus();
     });
-  }
-
-  private later(ms: number, run: () => void): void {
-    if (this.disposed) return;
-    const timer = setTimeout(() => {
-      this.timers.delete(timer);
-      if (!this.disposed) run();
-    }, ms);
-    this.timers.add(timer);
   }
 
   private handleBinary(data: string): void {
@@ -611,14 +371,6 @@ export class TerminalSession {
     const bytes = new Uint8Array(data.length);
     for (let i = 0; i < data.length; i++) bytes[i] = data.charCodeAt(i) & 0xff;
     void this.pty.write(bytes);
-  }
-
-  private note(text: string): void {
-    this.print(`\r\n${YELLOW}${printable(text)}${RESET}\r\n`);
-  }
-
-  private printExitedNotice(): void {
-    this.print(`\r\n${GREY_244}${EXITED_NOTICE}${RESET}\r\n`);
   }
 
   private print(text: string): void {
