@@ -123,9 +123,10 @@ describe("session round trip", () => {
       ["quad", "space"],
       ["split", "swarm"],
     ]);
-    // The wizard's agent and the one-shot launch come back as plain terminals.
+    // The wizard's agent comes back as itself, without its task; the one-shot launch
+    // comes back as a plain terminal.
     expect(b.tabs[0]?.panes.map((p) => [p.cwd, p.kind, p.agentConfig])).toEqual([
-      ["/home/me/api", undefined, undefined],
+      ["/home/me/api", undefined, { name: "Claude Code", cliCommand: "claude", oneShot: false }],
       ["/home/me/api", "browser", undefined],
       ["/home/me/api", undefined, undefined],
       ["/home/me/api", undefined, { ...handOff.agentConfig, oneShot: false }],
