@@ -6,7 +6,7 @@ import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 
 import { errorMessage, signalReady } from "./foundation/ipc";
-import { loadShellPlatform } from "./foundation/platform";
+import { loadHomeFolder, loadShellPlatform } from "./foundation/platform";
 import { AppErrorBoundary, AppErrorScreen } from "./frame/ErrorScreens";
 import { installErrorLoggers } from "./frame/errorLoggers";
 import { startOpenFolderEvents } from "./frame/openFolder";
@@ -43,7 +43,7 @@ const render = (node: ReactNode) => flushSync(() => root.render(<StrictMode>{nod
 
 async function start(): Promise<void> {
   // The stores read the settings when first imported, and the settings need the shell facts.
-  await loadShellPlatform();
+  await Promise.all([loadShellPlatform(), loadHomeFolder()]);
   const { App } = await import("./App");
   render(
     <AppErrorBoundary>

@@ -1,5 +1,6 @@
 // Facts about the machine that the settings need before they load.
-import { invoke } from "./ipc";
+import { errorMessage, invoke } from "./ipc";
+import { homeDir } from "./path";
 import type { ShellPlatform } from "./settings";
 
 let facts: ShellPlatform = { platform: globalThis.navigator?.platform ?? "", available: [] };
@@ -24,4 +25,30 @@ export function shellPlatform(): ShellPlatform {
 /** Test seam. */
 export function setShellPlatformForTests(next: ShellPlatform): void {
   facts = next;
+}
+
+let home: string | undefined;
+
+/**
+ * Asks the native side for the user's home folder, where a terminal without a folder of
+ * its own starts (a shell would otherwise inherit the application's working folder).
+ * Call once before the first pane mounts.
+ */
+export async function loadHomeFolder(): Promise<void> {
+  try {
+    const dir = await homeDir();
+    if (typeof dir === "string" && dir !== "") home = dir;
+  } catch (err) {
+    console.warn(`[start] the home folder is unknown: ${errorMessage(err)}`);
+  }
+}
+
+/** The user's home folder, or undefined when it could not be found. */
+export function homeFolder(): string | undefined {
+  return home;
+}
+
+/** Test seam. */
+export function setHomeFolderForTests(dir: string | undefined): void {
+  home = dir;
 }

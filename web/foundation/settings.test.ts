@@ -113,6 +113,10 @@ describe("settings setters", () => {
     ["setTabSize", 3.6, "tabSize", 4],
     ["setWordWrap", false, "wordWrap", false],
     ["setCheckpointRestore", true, "checkpointRestore", true],
+    ["setMinimap", true, "minimap", true],
+    ["setAutoUpdate", false, "autoUpdate", false],
+    ["setNotifications", false, "notifications", false],
+    ["setNotifySound", "yes", "notifySound", false],
     ["setFontFamily", "Fira Code", "fontFamily", "Fira Code"],
     ["setShell", "bash", "shell", "bash"],
   ] as const)("%s(%s) stores %s = %s and writes the whole record", (action, arg, field, want) => {

@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { PendingPanel, Tab, WorkspaceMode } from "../workspace/records";
@@ -124,6 +124,18 @@ describe("WorkspaceScreen centre panel", () => {
     expect(screen.getByRole("heading", { name: railPanel })).toBeTruthy();
     expect(clearPendingPanel).toHaveBeenCalledTimes(pending === null ? 0 : 1);
     expect(useWorkspaceStore.getState().pendingPanel).toBeNull();
+  });
+
+  it("keeps the chosen panel across tab switches, swarm tabs included", () => {
+    openWorkspace();
+    const swarm: Tab = { ...tab("swarm"), id: "tab-b", title: "swarm" };
+    useWorkspaceStore.setState((s) => ({ tabs: [...s.tabs, swarm] }));
+    render(<WorkspaceScreen />);
+    fireEvent.click(screen.getByRole("button", { name: "Mail" }));
+    for (const id of ["tab-b", "tab-a", "tab-b"]) {
+      act(() => useWorkspaceStore.getState().switchTab(id));
+      expect([useWorkspaceStore.getState().activeTabId, pressed("Mail")]).toEqual([id, "true"]);
+    }
   });
 
   it("shows one labelled cell per pane of the active tab's layout", () => {

@@ -21,6 +21,8 @@ export function WorkspaceScreen() {
   const tab = useWorkspaceStore((state) => state.activeTab());
   const pendingPanel = useWorkspaceStore((state) => state.pendingPanel);
   const rail = useRailStore();
+  // The first tab decides where the workspace opens; after that the choice is the user's
+  // and stays across tab switches (a launch may still ask for a panel, below).
   const [centre, setCentre] = useState<CentrePanel>(() =>
     tab.mode === "swarm" ? "fleet" : "terminals",
   );
@@ -41,11 +43,6 @@ export function WorkspaceScreen() {
 
   const showSidePanels = rail.showSidePanels;
   useEffect(() => showSidePanels(), [showSidePanels]);
-
-  // Each tab starts on its own kind of work: the fleet for a swarm, else the grid.
-  const tabId = tab.id;
-  const swarm = tab.mode === "swarm";
-  useEffect(() => setCentre(swarm ? "fleet" : "terminals"), [tabId, swarm]);
 
   // A launch may ask for a particular panel; it is taken once, then cleared.
   const selectRailPanel = rail.selectRailPanel;

@@ -33,7 +33,7 @@ describe("savedTab", () => {
         { kind: "browser", cwd: "/w/api" },
         { cwd: "/w", agent: { name: "Claude Code", cliCommand: "claude" } },
         {},
-        {},
+        { agent: { name: "Claude Code", cliCommand: "claude" } },
         {},
       ],
     });

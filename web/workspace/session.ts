@@ -17,10 +17,11 @@ function savedPane(pane: Pane): SavedPane {
   const saved: SavedPane = {};
   if (pane.kind !== undefined) saved.kind = pane.kind;
   if (pane.cwd !== undefined) saved.cwd = pane.cwd;
-  // One-shot agents (hand-offs, one-off launches) have done their job; only
-  // agents meant to start at every mount come back.
+  // One-shot agents (hand-offs, one-off launches) have done their job. Every other
+  // agent, the wizard's included (it sets no flag), starts at each mount and so comes
+  // back as itself; its prompts are left out so a restart never repeats a task.
   const agent = pane.agentConfig;
-  if (agent && agent.oneShot === false && hasCommand(agent.cliCommand)) {
+  if (agent && agent.oneShot !== true && hasCommand(agent.cliCommand)) {
     saved.agent = { name: agent.name, cliCommand: agent.cliCommand };
   }
   return saved;

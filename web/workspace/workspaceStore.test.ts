@@ -123,9 +123,10 @@ describe("session round trip", () => {
       ["quad", "space"],
       ["split", "swarm"],
     ]);
-    // The wizard's agent and the one-shot launch come back as plain terminals.
+    // The wizard's agent comes back as itself, without its task; the one-shot launch
+    // comes back as a plain terminal.
     expect(b.tabs[0]?.panes.map((p) => [p.cwd, p.kind, p.agentConfig])).toEqual([
-      ["/home/me/api", undefined, undefined],
+      ["/home/me/api", undefined, { name: "Claude Code", cliCommand: "claude", oneShot: false }],
       ["/home/me/api", "browser", undefined],
       ["/home/me/api", undefined, undefined],
       ["/home/me/api", undefined, { ...handOff.agentConfig, oneShot: false }],
@@ -345,21 +346,31 @@ describe("tabs", () => {
     expect(stored().lastTabs).toHaveLength(left.length);
   });
 
-  it("closing the last tab goes home with a fresh tab and forgets the last session", () => {
-    const store = threeTabs("A");
-    const lastTabs = stored().lastTabs;
-    for (const tab of store.getState().tabs.slice(1)) store.getState().closeTab(tab.id);
-    store.getState().closeTab(store.getState().activeTab().id);
+  it.each<[string, (s: WorkspaceState) => void]>([
+    ["closing the last tab", (s) => {
+      for (const tab of s.tabs.slice(1)) s.closeTab(tab.id);
+      s.closeTab(s.activeTab().id);
+    }],
+    ["closing the workspace", (s) => s.closeWorkspace()],
+  ])("%s ends it: home, one fresh tab, nothing left to restore", (_, close) => {
+    const store = threeTabs("B");
+    store.getState().launchAgentPane({ name: "Claude Code", cliCommand: "claude" }, "/B");
+    close(store.getState());
     const s = store.getState();
-    expect([s.view, s.workspaceLive, titles(s), s.lastSession]).toEqual([
+    expect([s.view, s.workspaceLive, titles(s), s.panes().map((p) => p.cwd)]).toEqual([
       "home",
       false,
       ["Workspace"],
-      null,
+      [undefined],
     ]);
-    expect(stored().lastSession).toBeNull();
-    expect(stored().lastTabs).toHaveLength(1);
-    expect(lastTabs).toHaveLength(3);
+    expect([stored().lastSession, stored().lastTabs]).toEqual([null, []]);
+
+    // Neither the next start nor the next launch brings a closed tab or its agent back.
+    const next = createWorkspaceStore().getState();
+    expect([next.view, titles(next)]).toEqual(["home", ["Workspace"]]);
+    s.launchWorkspace({ folder: "/D" });
+    const after = store.getState();
+    expect([titles(after), after.panes().some((p) => p.agentConfig)]).toEqual([["D"], false]);
   });
 
   it("switching binds the tab's project or clears it, and ignores unknown tabs", async () => {

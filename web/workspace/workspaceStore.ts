@@ -72,6 +72,7 @@ export interface WorkspaceActions {
   tabById(tabId: string): Tab | undefined;
 
   setView(view: WorkspaceView): void;
+  /** Ends the workspace for good: one fresh tab, no saved session, the home view. */
   closeWorkspace(): void;
   /** Not saved by itself. */
   setMode(mode: WorkspaceMode): void;
@@ -186,6 +187,25 @@ function workspaceActions(set: SetState, get: GetState): WorkspaceActions {
   const tabHolding = (paneId: string) =>
     get().tabs.find((tab) => tab.panes.some((pane) => pane.id === paneId));
 
+  /**
+   * Ends the workspace: its tabs give way to one fresh tab and the saved session is
+   * emptied, so neither a later launch nor the next start brings them (and their agents)
+   * back.
+   */
+  const closeAll = () => {
+    const tab = freshTab();
+    set({
+      tabs: [tab],
+      activeTabId: tab.id,
+      lastSession: null,
+      lastTabs: [],
+      lastActiveTab: 0,
+      view: "home",
+      workspaceLive: false,
+    });
+    write();
+  };
+
   const forgetSessionOf = sessionForgetter(set, get);
   const bindProjectOf = (tab: Tab) => {
     if (tab.projectId) void syncTabProject(tab.projectId, forgetSessionOf);
@@ -209,10 +229,7 @@ function workspaceActions(set: SetState, get: GetState): WorkspaceActions {
     setView(view) {
       set(view === "workspace" ? { view, workspaceLive: true } : { view });
     },
-    closeWorkspace() {
-      set({ lastSession: null, view: "home", workspaceLive: false });
-      write();
-    },
+    closeWorkspace: closeAll,
     setMode(mode) {
       if (mode === "space" || mode === "swarm") updateTab(active().id, (tab) => ({ ...tab, mode }));
     },
@@ -329,15 +346,7 @@ function workspaceActions(set: SetState, get: GetState): WorkspaceActions {
       const index = tabs.findIndex((tab) => tab.id === tabId);
       if (index < 0) return;
       if (tabs.length === 1) {
-        const tab = freshTab();
-        set({
-          lastSession: null,
-          tabs: [tab],
-          activeTabId: tab.id,
-          view: "home",
-          workspaceLive: false,
-        });
-        write();
+        closeAll();
         return;
       }
       const rest = tabs.filter((tab) => tab.id !== tabId);

@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { setHomeFolderForTests } from "../../foundation/platform";
 import { useRailStore } from "../../frame/railStore";
 import { setPaneBlocks } from "../paneBlocks";
 import type { CommandBlock } from "../blocks/types";
@@ -39,7 +40,10 @@ beforeEach(() => {
   useRailStore.setState(useRailStore.getInitialState(), true);
   usePreviewRequest.setState({ request: null });
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  setHomeFolderForTests(undefined);
+});
 
 describe("PaneFrame header", () => {
   it.each<[LayoutId, string, boolean]>([
@@ -66,6 +70,20 @@ describe("PaneFrame header", () => {
     const frame = showPane("single", [p]);
     expect(frame.getAttribute("aria-label")).toBe(title);
     expect(frame.querySelector(".hv-pane-folder")?.textContent).toBe(folder);
+  });
+
+  it.each<[string, Pane, string | undefined, string, string]>([
+    ["without a folder", pane("p1"), "/home/me", "/home/me", "~"],
+    ["with an empty folder", pane("p1", { cwd: "" }), "/home/me", "/home/me", "~"],
+    ["with its own folder", pane("p1", { cwd: "/w/app" }), "/home/me", "/w/app", "app"],
+    ["without a known home", pane("p1"), undefined, "", "~"],
+  ])("starts a terminal %s in the right folder", (_case, p, home, started, label) => {
+    setHomeFolderForTests(home);
+    const frame = showPane("single", [p]);
+    expect(screen.getByTestId("terminal-p1").dataset.cwd).toBe(started);
+    // The header and the saved record still say the pane has no folder of its own.
+    expect(frame.querySelector(".hv-pane-folder")?.textContent).toBe(label);
+    expect(store().activeTab().panes[0]?.cwd).toBe(p.cwd);
   });
 
   it("switches kinds, shows the later-version note instead of a terminal, and closes", () => {

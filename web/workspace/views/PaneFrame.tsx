@@ -21,10 +21,12 @@ import {
 } from "react";
 
 import { Popover } from "../../frame/Popover";
+import { homeFolder } from "../../foundation/platform";
 import { paneBorderColor, paneStatus } from "../blocks/status";
 import { nextLargerLayout } from "../layouts";
 import { usePaneBlockList } from "../paneBlocks";
 import type { LayoutId, Pane, PaneKind } from "../records";
+import { folderOrNone } from "../tabs";
 import { TerminalPane } from "../terminal/TerminalPane";
 import { useWorkspaceStore } from "../workspaceStore";
 import { PaneFooter } from "./PaneFooter";
@@ -96,9 +98,18 @@ function useShownAfter(delayMs: number): boolean {
   return shown;
 }
 
+/**
+ * The pane as its terminal starts it: one without a folder starts in the home folder, like
+ * any terminal, not in the application's own working folder. The record keeps no folder.
+ */
+export function startedPane(pane: Pane, home: string | undefined): Pane {
+  return folderOrNone(pane.cwd) === undefined && home !== undefined ? { ...pane, cwd: home } : pane;
+}
+
 function PaneBody(props: { tabId: string; pane: Pane; active: boolean; visible: boolean }) {
   const kind = paneKind(props.pane);
-  if (kind === "terminal") return <TerminalPane {...props} />;
+  const pane = useMemo(() => startedPane(props.pane, homeFolder()), [props.pane]);
+  if (kind === "terminal") return <TerminalPane {...props} pane={pane} />;
   return (
     <div className="hv-pane-later">
       {kind === "browser" ? (

@@ -27,8 +27,9 @@ describe("goHomeAsking", () => {
     expect(goHomeAsking()).toBe(wentHome);
     if (asked === null) expect(confirm).not.toHaveBeenCalled();
     else expect(confirm).toHaveBeenCalledWith(asked);
-    expect([store().view, store().workspaceLive]).toEqual(
-      wentHome ? ["home", false] : ["workspace", true],
+    const kept = store().tabs.some((t) => t.id === "tab-a" || t.id === "tab-b");
+    expect([store().view, store().workspaceLive, kept]).toEqual(
+      wentHome ? ["home", false, false] : ["workspace", true, true],
     );
   });
 });

@@ -14,6 +14,7 @@ export function FakeTerminalPane(props: { tabId: string; pane: Pane; active: boo
       data-testid={`terminal-${props.pane.id}`}
       data-active={props.active}
       data-visible={props.visible}
+      data-cwd={props.pane.cwd ?? ""}
     />
   );
 }
