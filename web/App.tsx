@@ -5,6 +5,7 @@ import { applyTheme } from "./foundation/themes";
 import { HomeView } from "./frame/HomeView";
 import { startMotionTracking } from "./frame/motion";
 import { onOpenFolder } from "./frame/openFolder";
+import { limitWebViewMenu } from "./frame/pageContextMenu";
 import { SettingsDialog } from "./frame/SettingsDialog";
 import { StorageWarningBanner } from "./frame/StorageWarningBanner";
 import { TitleBar } from "./frame/TitleBar";
@@ -41,6 +42,7 @@ export function App() {
   useEffect(() => onOpenFolder(openFolderAsWorkspace), []);
   useEffect(() => startBlockNotifications(), []);
   useEffect(() => startMotionTracking(), []);
+  useEffect(() => limitWebViewMenu(), []);
   useGlobalKeys();
 
   const workspaceShown = view === "workspace";

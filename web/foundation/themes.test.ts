@@ -5,6 +5,7 @@ import { readFileSync } from "node:fs";
 import type { ITheme } from "@xterm/xterm";
 import { describe, expect, it } from "vitest";
 
+import { contrastRatio, READABLE_CONTRAST, VISIBLE_CONTRAST } from "./themeContrast";
 import {
   applyTheme,
   DEFAULT_THEME_NAME,
@@ -71,16 +72,27 @@ describe("theme table", () => {
     ]);
   });
 
-  it("uses six-digit hex for every colour and a 25% accent for selection", () => {
+  it("uses six-digit hex for every colour", () => {
     for (const theme of THEMES) {
-      const { selectionBackground, ...terminal } = theme.terminal;
-      for (const colour of [...Object.values(theme.ui), ...Object.values(terminal)]) {
+      for (const colour of [...Object.values(theme.ui), ...Object.values(theme.terminal)]) {
         expect(colour, theme.name).toMatch(/^#[0-9a-f]{6}$/);
       }
-      expect(selectionBackground).toBe(`${theme.ui.accentOrange}40`);
       expect(theme.editorTheme).toBe(theme.kind === "light" ? "vs" : "vs-dark");
     }
   });
+
+  it.each(THEMES.map((theme) => [theme.name, theme.terminal] as const))(
+    "%s: the selection stands out from the terminal and its text stays readable",
+    (_name, terminal) => {
+      const { background, foreground, selectionBackground, selectionForeground } = terminal;
+      expect(contrastRatio(selectionBackground, background)).toBeGreaterThanOrEqual(
+        VISIBLE_CONTRAST,
+      );
+      expect(
+        contrastRatio(selectionForeground ?? foreground, selectionBackground),
+      ).toBeGreaterThanOrEqual(READABLE_CONTRAST);
+    },
+  );
 
   it("derives the whole default theme", () => {
     const xterm: ITheme = named("Tarsel").terminal;
@@ -95,7 +107,7 @@ describe("theme table", () => {
       },
       terminal: {
         background: "#0d1117", foreground: "#e6edf3", cursor: "#ff6b35",
-        cursorAccent: "#0d1117", selectionBackground: "#ff6b3540",
+        cursorAccent: "#0d1117", selectionBackground: "#7a3a25",
         black: "#1a1a1f", red: "#ff2d2d", green: "#3fb950", yellow: "#ffb347",
         blue: "#58a6ff", magenta: "#bc8cff", cyan: "#39c5cf", white: "#e6edf3",
         brightBlack: "#6a6a6d", brightRed: "#ff5757", brightGreen: "#65c773",

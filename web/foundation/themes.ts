@@ -1,6 +1,7 @@
 // Colour themes: the built-in table, the full themes derived from it for the page, the
 // terminal and the code editor, and the CSS custom properties that carry a theme to the page.
 // Everything here is pure except `applyTheme`, which writes to the document.
+import { visibleHighlight } from "./themeContrast";
 
 export type ThemeKind = "dark" | "light";
 
@@ -52,6 +53,8 @@ export interface TerminalColours extends AnsiPalette {
   readonly cursor: string;
   readonly cursorAccent: string;
   readonly selectionBackground: string;
+  /** Only where the theme's text would be hard to read on the selection. */
+  readonly selectionForeground?: string;
   readonly brightBlack: string;
   readonly brightRed: string;
   readonly brightGreen: string;
@@ -263,6 +266,19 @@ export function shade(colour: string, amount: number): string {
   return out;
 }
 
+/** A selection tinted with the accent that shows on the terminal's background in every theme. */
+function selectionColours(def: ThemeDefinition): {
+  selectionBackground: string;
+  selectionForeground?: string;
+} {
+  const { background, foreground } = visibleHighlight(def.surface, def.accent, def.text, {
+    darkest: def.palette.black,
+  });
+  return foreground === undefined
+    ? { selectionBackground: background }
+    : { selectionBackground: background, selectionForeground: foreground };
+}
+
 export function deriveTheme(def: ThemeDefinition): FullTheme {
   const p = def.palette;
   const brighter = (colour: string): string => shade(colour, 0.2);
@@ -288,7 +304,7 @@ export function deriveTheme(def: ThemeDefinition): FullTheme {
       foreground: def.text,
       cursor: def.accent,
       cursorAccent: def.surface,
-      selectionBackground: `${def.accent}40`,
+      ...selectionColours(def),
       ...p,
       brightBlack: shade(p.black, def.kind === "dark" ? 0.35 : -0.2),
       brightRed: brighter(p.red),

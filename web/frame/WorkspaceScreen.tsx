@@ -1,7 +1,8 @@
 // The open workspace: tabs, the top bar, and the body of file sidebar, centre
 // panel and right rail.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
+import { layoutById } from "../workspace/layouts";
 import { goHomeAsking } from "../workspace/views/guardedActions";
 import { PaneGrids } from "../workspace/views/PaneGrids";
 import { TabBar } from "../workspace/views/TabBar";
@@ -10,6 +11,7 @@ import { useWorkspaceStore } from "../workspace/workspaceStore";
 import { CentrePanelPlaceholder } from "./CentrePanelPlaceholder";
 import { PanelErrorBoundary } from "./ErrorScreens";
 import { FileSidebar } from "./FileSidebar";
+import { usePanelsThatFit } from "./panelRoom";
 import { ResizeHandle } from "./ResizeHandle";
 import { RightRail } from "./RightRail";
 import { FILES_WIDTH, RAIL_WIDTH, usePersistedNumber } from "./usePersistedNumber";
@@ -41,6 +43,15 @@ export function WorkspaceScreen() {
 
   useWorkspaceShortcuts();
 
+  const bodyRef = useRef<HTMLDivElement>(null);
+  const fontSize = useWorkspaceStore((state) => state.fontSize);
+  const fit = usePanelsThatFit(bodyRef, {
+    gridColumns: layoutById(tab.layoutId).columns,
+    fontSize,
+    filesWidth,
+    railWidth,
+  });
+
   const showSidePanels = rail.showSidePanels;
   useEffect(() => showSidePanels(), [showSidePanels]);
 
@@ -65,8 +76,8 @@ export function WorkspaceScreen() {
         onCentre={setCentre}
         onShowRail={rail.showRail}
       />
-      <div className="hv-workspace-body">
-        {rail.filesShown && (
+      <div ref={bodyRef} className="hv-workspace-body">
+        {rail.filesShown && fit.files && (
           <>
             <FileSidebar width={filesWidth} />
             <ResizeHandle
@@ -88,7 +99,7 @@ export function WorkspaceScreen() {
             </div>
           )}
         </div>
-        {rail.railShown && (
+        {rail.railShown && fit.rail && (
           <>
             <ResizeHandle
               label="Resize right rail"

@@ -5,14 +5,16 @@ import { SearchAddon } from "@xterm/addon-search";
 import { WebLinksAddon } from "@xterm/addon-web-links";
 import { Terminal } from "@xterm/xterm";
 import "@xterm/xterm/css/xterm.css";
-import { useEffect, useLayoutEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { errorMessage } from "../../foundation/ipc";
-import { openUrl } from "../../foundation/opener";
 import type { Pane } from "../records";
 import { useWorkspaceStore } from "../workspaceStore";
 import { installInputForensics } from "./forensics";
 import { findPastedImage } from "./imagePaste";
+import { findColours, TerminalEssentials } from "./terminalEssentials";
+import { TerminalEssentialsLayer } from "./TerminalEssentialsLayer";
+import { openTerminalLink, terminalLinkHandler } from "./terminalLinks";
 import { initialSize, TerminalSession } from "./terminalSession";
 import { holdWindowRefocus } from "./windowRefocus";
 import { terminalOptions, terminalTheme } from "./xtermOptions";
@@ -28,12 +30,6 @@ export interface TerminalPaneProps {
 
 const hasSize = (el: HTMLElement): boolean => el.clientWidth > 0 && el.clientHeight > 0;
 
-function openLink(uri: string): void {
-  openUrl(uri).catch((err: unknown) => {
-    console.error(`[TERM] could not open ${uri}: ${errorMessage(err)}`);
-  });
-}
-
 const activePaneOfActiveTab = (): string | null =>
   useWorkspaceStore.getState().activeTab().activePaneId;
 
@@ -41,6 +37,7 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
   const frameRef = useRef<HTMLDivElement>(null);
   const screenRef = useRef<HTMLDivElement>(null);
   const sessionRef = useRef<TerminalSession | null>(null);
+  const [essentials, setEssentials] = useState<TerminalEssentials | null>(null);
   // Read by the session's timers and by the mount, which must not rerun for these.
   const paneRef = useRef(pane);
   const activeRef = useRef(active);
@@ -59,17 +56,19 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
     const settings = useWorkspaceStore.getState();
     let terminal: Terminal;
     const fit = new FitAddon();
+    const search = new SearchAddon();
     try {
-      terminal = new Terminal(
-        terminalOptions({
+      terminal = new Terminal({
+        ...terminalOptions({
           fontFamily: settings.fontFamily,
           fontSize: settings.fontSize,
           colours: settings.theme().terminal,
         }),
-      );
+        linkHandler: terminalLinkHandler,
+      });
       terminal.loadAddon(fit);
-      terminal.loadAddon(new WebLinksAddon((_event, uri) => openLink(uri)));
-      terminal.loadAddon(new SearchAddon());
+      terminal.loadAddon(new WebLinksAddon((_event, uri) => openTerminalLink(uri)));
+      terminal.loadAddon(search);
       terminal.open(screen);
     } catch (err) {
       const id = paneRef.current.id;
@@ -95,6 +94,11 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
       respawnPane: (paneId) => useWorkspaceStore.getState().respawnPane(paneId),
     });
     sessionRef.current = session;
+    const extras = new TerminalEssentials(terminal, search, () =>
+      findColours(useWorkspaceStore.getState().theme()),
+    );
+    extras.takeContextMenu(frame);
+    setEssentials(extras);
 
     const observer = new ResizeObserver(() => session.fitAndResize());
     observer.observe(screen);
@@ -147,6 +151,8 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
       frame.removeEventListener("dragover", onDragOver);
       frame.removeEventListener("drop", onDrop);
       sessionRef.current = null;
+      extras.dispose();
+      setEssentials(null);
       session.dispose();
       terminal.dispose();
     };
@@ -170,6 +176,7 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
   return (
     <div ref={frameRef} className="hv-terminal" onMouseDown={press}>
       <div ref={screenRef} className="hv-terminal-screen" />
+      {essentials && <TerminalEssentialsLayer essentials={essentials} />}
     </div>
   );
 }
