@@ -107,6 +107,17 @@ describe("typing the command", () => {
     ]);
   });
 
+  it("holds the command until the pane has set its shell up, output or not", () => {
+    let ready = false;
+    const { launcher, writes } = mount(claude, { ready: () => ready });
+    launcher.onOutput(100);
+    vi.advanceTimersByTime(2000);
+    expect(writes).toEqual([]);
+    ready = true;
+    vi.advanceTimersByTime(250);
+    expect(writes).toEqual([[2250, typed]]);
+  });
+
   it("types the first prompt 2500 ms and Enter 3100 ms after the command", () => {
     const { launcher, writes } = mount({ ...claude, initialPrompt: "line 1\nline 2 ✓" });
     launcher.onOutput(10);

@@ -34,6 +34,11 @@ export interface AgentLauncherOptions {
   write: (data: string) => void | Promise<unknown>;
   /** Opens the command block that the whole agent session runs in. */
   beginSessionBlock?: (command: string) => void;
+  /**
+   * Whether the shell can take the command: a pane that sets up its shell first (shell
+   * integration) holds the launch until then. Output before that does not count.
+   */
+  ready?: () => boolean;
   /** Defaults to the window's session storage; null keeps no ledger and no log. */
   storage?: LaunchStorage | null;
   now?: () => number;
@@ -117,7 +122,7 @@ export function createAgentLauncher(options: AgentLauncherOptions): AgentLaunche
       hasCommand: cliCommand !== "",
       oneShot,
       ledgerHasKey: read(ledgerKey) === "1",
-      bytesReceived,
+      bytesReceived: options.ready === undefined || options.ready() ? bytesReceived : 0,
       waitedMs,
     });
 

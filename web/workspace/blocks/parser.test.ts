@@ -15,7 +15,13 @@ const D = (code = "0") => `\x1b]133;D;${code}\x07`;
 const PROMPT = `${A}user@host % ${B}`;
 const PS_PROMPT = (code = 0) => `${D(String(code))}${A}work > ${B}${C}`;
 
-type Step = string | { typed: string } | { exit: number | null } | { session: string };
+type Step =
+  | string
+  | { typed: string }
+  | { exit: number | null }
+  | { session: string }
+  | { agent: string }
+  | { screen: string[]; idle?: boolean };
 
 interface Case {
   name: string;
@@ -34,12 +40,32 @@ function run(parser: BlockParser, steps: Step[]): CommandBlock[] {
     if (typeof step === "string") parser.push(step);
     else if ("typed" in step) parser.setTypedCommand(step.typed);
     else if ("exit" in step) parser.processExited(step.exit);
-    else parser.beginSessionBlock(step.session);
+    else if ("agent" in step) parser.launchAgent(step.agent);
+    else if ("screen" in step) {
+      parser.setScreen({ questions: step.screen, agentIdle: step.idle ?? false });
+    } else parser.beginSessionBlock(step.session);
   }
   return parser.snapshot().blocks;
 }
 
 const marked: Case[] = [
+  {
+    name: "without marks an agent gets a session block that lasts until the process ends",
+    steps: ["$ ", { agent: "claude" }, "c\bclaude\r\nhi", { screen: [], idle: true }],
+    blocks: [{ command: "claude", output: "c\bclaude\nhi", state: "running", agentIdle: true }],
+  },
+  {
+    name: "a question on screen asks; one shown before the block began does not",
+    steps: [{ screen: ["1:old question"] }, PROMPT, { typed: "gemini" }, C, "drawn",
+      { screen: ["1:old question"] }, { screen: ["1:old question", "5:press enter to continue"] }],
+    blocks: [{ command: "gemini", state: "running", awaitingInput: true }],
+  },
+  {
+    name: "a question gone from the screen no longer asks",
+    steps: [PROMPT, { typed: "gemini" }, C, { screen: ["title:✋  Action Required"] }, "x",
+      { screen: [] }],
+    blocks: [{ command: "gemini", state: "running", awaitingInput: false }],
+  },
   {
     name: "zsh: C, hello, D;0",
     steps: [PROMPT, { typed: "echo hello" }, "echo hello\r\n", C, "hello", D("0"), PROMPT],
@@ -184,6 +210,11 @@ const powershell: Case[] = [
     blocks: [{ command: "dir", output: "out\n" }],
   },
   {
+    name: "an agent typed at the prompt's open block",
+    steps: [PS_PROMPT(), { agent: "codex" }, "codex\r\nhello\r\n", PS_PROMPT(1)],
+    blocks: [{ command: "codex", output: "hello\n", exitCode: 1, agent: true }],
+  },
+  {
     name: "the dot-sourced integration echo is removed",
     steps: [
       PS_PROMPT(),
@@ -237,6 +268,15 @@ describe("BlockParser", () => {
   it.each(heuristic)("heuristic: $name", ({ steps, blocks }) => {
     const parser = makeParser({ integration: false });
     expect(run(parser, steps)).toEqual(blocks.map((b) => expect.objectContaining(b)));
+  });
+
+  it("runs an agent launched at a marked prompt as a command that ends with its status", () => {
+    const blocks = run(makeParser(), [PROMPT, { agent: "claude" }, "c\bclaude\r\n", C, "Welcome",
+      { screen: [], idle: true }, D("127"), PROMPT, { typed: "ls" }, C, "a", D("0")]);
+    expect(blocks.map((b) => [b.command, b.output, b.exitCode, b.agent, b.agentIdle])).toEqual([
+      ["claude", "Welcome", 127, true, false],
+      ["ls", "a", 0, undefined, undefined],
+    ]);
   });
 
   it("keeps the newest 500 blocks of 501 commands", () => {

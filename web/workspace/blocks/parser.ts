@@ -3,6 +3,7 @@
 // script, at prompt lines such as `C:\work>`.
 import { splitIncompleteEscape, stripAnsi } from "./ansi";
 import { isAwaitingInput } from "./attention";
+import type { ScreenReading } from "./screenAttention";
 import { cleanCommand, decodeCommandMark, isInjectionEcho } from "./command";
 import { findLocalAddress } from "./preview";
 import { findPrompt, promptStartAt } from "./prompts";
@@ -93,6 +94,12 @@ export class BlockParser {
   private open: CommandBlock | null = null;
   private pending = "";
   private pendingInjection = false;
+  /** The next block opened runs the pane's agent. */
+  private pendingAgent = false;
+  /** What the terminal showed at its last reading, and the questions it showed as the
+   *  open block started: those were asked before it and do not count for it. */
+  private screen: ScreenReading = { questions: [], agentIdle: false };
+  private screenBaseline: ReadonlySet<string> = new Set();
   /** Blocks whose command was an injected integration line before cleaning. */
   private readonly injectionIds = new Set<string>();
   private awaitingCommandLine = false;
@@ -136,6 +143,11 @@ export class BlockParser {
 
   hasSeenMarkers(): boolean {
     return this.markSeen;
+  }
+
+  /** The shell marks its prompts and no command runs: it sits at its prompt. */
+  isAtPrompt(): boolean {
+    return this.integration && this.markSeen && this.open === null;
   }
 
   snapshot(): BlocksSnapshot {
@@ -188,8 +200,48 @@ export class BlockParser {
   beginSessionBlock(command: string): void {
     this.pending = typeof command === "string" ? command : "";
     this.pendingInjection = false;
+    this.pendingAgent = true;
     this.openBlock();
     this.emit();
+  }
+
+  /**
+   * The pane typed its agent's command. A shell that marks its prompts runs it as any other
+   * command: the block opens at its C mark and ends, with the agent's exit status, at D.
+   * Without marks the block opens now and lasts until the process ends.
+   */
+  launchAgent(command: string): void {
+    if (!this.integration || !this.markSeen) {
+      this.beginSessionBlock(command);
+      return;
+    }
+    const open = this.open;
+    if (open && open.command === "" && this.awaitingEcho) {
+      // PowerShell opened the block at its prompt, before anything was typed.
+      this.updateOpen({ agent: true });
+      this.setTypedCommand(command);
+      return;
+    }
+    this.pending = cleanCommand(command).trim();
+    this.pendingInjection = false;
+    this.pendingAgent = true;
+  }
+
+  /** What the terminal shows now: questions on screen, an agent idle at its prompt. */
+  setScreen(reading: ScreenReading): void {
+    this.screen = reading;
+    if (!this.open) return;
+    this.flushOpen();
+    const open = this.open;
+    const awaitingInput = isAwaitingInput(open.output) || this.screenAsks();
+    const agentIdle = open.agent === true && reading.agentIdle;
+    if (awaitingInput === open.awaitingInput && agentIdle === (open.agentIdle ?? false)) return;
+    this.updateOpen(open.agent ? { awaitingInput, agentIdle } : { awaitingInput });
+    this.emit();
+  }
+
+  private screenAsks(): boolean {
+    return this.screen.questions.some((question) => !this.screenBaseline.has(question));
   }
 
   /** The shell's process ended: every running block is finished. */
@@ -213,6 +265,7 @@ export class BlockParser {
         endedAt: block.endedAt ?? now,
         telemetry: computeTelemetry(block.output),
         awaitingInput: false,
+        ...(block.agent ? { agentIdle: false } : {}),
       };
     });
     if (changed) this.emit();
@@ -252,6 +305,7 @@ export class BlockParser {
     if (!this.echoAfterOutput) {
       this.pending = "";
       this.pendingInjection = false;
+      this.pendingAgent = false;
     }
     const open = this.open;
     if (open && this.closingCommand !== null) {
@@ -362,10 +416,13 @@ export class BlockParser {
       endedAt: null,
       telemetry: null,
       awaitingInput: false,
+      ...(this.pendingAgent ? { agent: true as const, agentIdle: false } : {}),
     };
     if (this.pendingInjection) this.injectionIds.add(block.id);
     this.pending = "";
     this.pendingInjection = false;
+    this.pendingAgent = false;
+    this.screenBaseline = new Set(this.screen.questions);
     this.blocks.push(block);
     this.open = block;
     this.previewTail = "";
@@ -398,6 +455,7 @@ export class BlockParser {
       endedAt: this.now(),
       telemetry: computeTelemetry(block.output),
       awaitingInput: false,
+      ...(block.agent ? { agentIdle: false } : {}),
     };
   }
 
@@ -451,7 +509,7 @@ export class BlockParser {
       output,
       telemetry: computeTelemetry(output),
       ...(this.openPreview === null ? {} : { previewUrl: this.openPreview }),
-      awaitingInput: isAwaitingInput(output),
+      awaitingInput: isAwaitingInput(output) || this.screenAsks(),
     });
   }
 

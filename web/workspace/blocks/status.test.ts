@@ -17,20 +17,33 @@ const telemetry = (extra: Partial<BlockTelemetry>): BlockTelemetry => ({
   ...extra,
 });
 
+const quiet: PaneStatus = {
+  working: false,
+  autoMode: false,
+  needsInput: false,
+  previewUrl: null,
+  agentIdle: false,
+  agentExit: null,
+};
+
 describe("paneStatus", () => {
   it.each<[string, CommandBlock[], PaneStatus]>([
-    ["no blocks", [], { working: false, autoMode: false, needsInput: false, previewUrl: null }],
+    ["no blocks", [], quiet],
     ["running command", [block({ state: "running", endedAt: null })],
-      { working: true, autoMode: false, needsInput: false, previewUrl: null }],
-    ["empty placeholder", [block({ state: "running", command: " ", output: "\n" })],
-      { working: false, autoMode: false, needsInput: false, previewUrl: null }],
+      { ...quiet, working: true }],
+    ["empty placeholder", [block({ state: "running", command: " ", output: "\n" })], quiet],
     ["done but telemetry working, auto mode",
       [block({ telemetry: telemetry({ working: true, autoMode: true }) })],
-      { working: true, autoMode: true, needsInput: false, previewUrl: null }],
+      { ...quiet, working: true, autoMode: true }],
     ["newest address from an older block, waiting on the user",
       [block({ previewUrl: "http://localhost:1/" }), block({ previewUrl: "http://localhost:2/" }),
         block({ state: "running", awaitingInput: true })],
-      { working: true, autoMode: false, needsInput: true, previewUrl: "http://localhost:2/" }],
+      { ...quiet, working: true, needsInput: true, previewUrl: "http://localhost:2/" }],
+    ["an agent back at its prompt is not working",
+      [block({ state: "running", agent: true, agentIdle: true })], { ...quiet, agentIdle: true }],
+    ["an agent that ended", [block({ agent: true, exitCode: 127 })],
+      { ...quiet, agentExit: { code: 127 } }],
+    ["a command after the agent ended", [block({ agent: true }), block()], quiet],
   ])("%s", (_, blocks, status) => {
     expect(paneStatus(blocks)).toEqual(status);
     expect(isPaneWorking(blocks)).toBe(status.working);
@@ -39,17 +52,13 @@ describe("paneStatus", () => {
 
 it.each<[Partial<PaneStatus>, string, ReturnType<typeof statusDot>]>([
   [{ needsInput: true, working: true }, "needs you", { role: "accent-orange", pulsing: true }],
+  [{ agentIdle: true, autoMode: true }, "idle at its prompt", { role: "text-dim", pulsing: false }],
+  [{ agentExit: { code: 0 }, autoMode: true }, "exited", { role: "text-dim", pulsing: false }],
   [{ working: true, autoMode: true }, "working…", { role: "success", pulsing: true }],
   [{ autoMode: true }, "auto mode on", { role: "text-dim", pulsing: false }],
   [{}, "ready", { role: "text-dim", pulsing: false }],
 ])("footer of %j", (partial, word, dot) => {
-  const status = {
-    working: false,
-    autoMode: false,
-    needsInput: false,
-    previewUrl: null,
-    ...partial,
-  };
+  const status = { ...quiet, ...partial };
   expect(paneStatusWord(status)).toBe(word);
   expect(statusDot(status)).toEqual(dot);
 });

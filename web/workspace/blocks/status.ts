@@ -6,6 +6,10 @@ export interface PaneStatus {
   autoMode: boolean;
   needsInput: boolean;
   previewUrl: string | null;
+  /** The pane's agent is back at its input prompt. */
+  agentIdle: boolean;
+  /** The pane's agent has ended (its block is the last and done), with its exit status. */
+  agentExit: { code: number | null } | null;
 }
 
 /** A block opened at a prompt that has seen neither a command nor output yet. */
@@ -19,14 +23,17 @@ export function paneStatus(blocks: readonly CommandBlock[]): PaneStatus {
   for (let i = blocks.length - 1; i >= 0 && previewUrl === null; i -= 1) {
     previewUrl = blocks[i]?.previewUrl ?? null;
   }
+  const agentIdle = last?.state === "running" && last.agentIdle === true;
   return {
     working:
       last !== undefined &&
       !isPlaceholder(last) &&
-      (last.state === "running" || last.telemetry?.working === true),
+      ((last.state === "running" && !agentIdle) || last.telemetry?.working === true),
     autoMode: last?.telemetry?.autoMode === true,
     needsInput: last?.awaitingInput === true,
     previewUrl,
+    agentIdle,
+    agentExit: last?.agent && last.state === "done" ? { code: last.exitCode } : null,
   };
 }
 
@@ -36,13 +43,39 @@ export function isPaneWorking(blocks: readonly CommandBlock[]): boolean {
 
 export const NEEDS_YOU_TOOLTIP = "The output looks like a prompt waiting on you (heuristic)";
 
-export type PaneStatusWord = "needs you" | "working…" | "auto mode on" | "ready";
+export type PaneStatusWord =
+  | "needs you"
+  | "idle at its prompt"
+  | "working…"
+  | "exited"
+  | "auto mode on"
+  | "ready";
 
 export function paneStatusWord(status: PaneStatus): PaneStatusWord {
   if (status.needsInput) return "needs you";
+  if (status.agentIdle) return "idle at its prompt";
   if (status.working) return "working…";
+  if (status.agentExit) return "exited";
   if (status.autoMode) return "auto mode on";
   return "ready";
+}
+
+/** The tooltip of a status word, when it has one. */
+export function paneStatusTooltip(status: PaneStatus): string | undefined {
+  switch (paneStatusWord(status)) {
+    case "needs you":
+      return NEEDS_YOU_TOOLTIP;
+    case "idle at its prompt":
+      return "The agent is back at its input prompt, waiting for your next request";
+    case "exited": {
+      const code = status.agentExit?.code;
+      return code === null || code === undefined
+        ? "The agent has exited"
+        : `The agent has exited with status ${code}`;
+    }
+    default:
+      return undefined;
+  }
 }
 
 /** Theme roles, each the `--hv-<role>` custom property. */

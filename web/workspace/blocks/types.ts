@@ -38,6 +38,10 @@ export interface CommandBlock {
   readonly previewUrl?: string;
   /** The block runs and its output ends like a question to the user. */
   readonly awaitingInput: boolean;
+  /** The block runs the pane's agent (the command its launch typed). */
+  readonly agent?: true;
+  /** The agent of this running block is back at its input prompt, waiting for a request. */
+  readonly agentIdle?: boolean;
 }
 
 export interface BlocksSnapshot {

@@ -62,7 +62,7 @@ export function startBlockNotifications(): () => void {
       const tab = tabOf(paneId);
       if (!tab) continue;
       const notification = notificationFor(records.get(paneId), blocks, contextFor(paneId, tab));
-      records.set(paneId, attentionOf(blocks));
+      records.set(paneId, attentionOf(blocks, records.get(paneId)));
       if (notification) void deliver(notification);
     }
     // A pane whose blocks were cleared was unmounted or respawned: it starts afresh.

@@ -47,6 +47,27 @@ describe("notificationFor", () => {
     const previous = before === null ? undefined : attentionOf(before);
     expect(notificationFor(previous, blocks, { ...base, ...context })).toEqual(expected);
   });
+
+  // An agent's session as its snapshots come: started, idle, working on a request, idle again.
+  const idle = block({ agent: true, agentIdle: true });
+  const busy = block({ agent: true, agentIdle: false });
+  it.each<[string, CommandBlock[][], Partial<NotifyContext>, (object | null)[]]>([
+    ["back at its prompt after a request", [[busy], [idle], [busy], [idle]], {},
+      [null, null, finished]],
+    ["its first prompt after starting", [[busy], [idle]], {}, [null]],
+    ["back at its prompt while in view", [[idle], [busy], [idle]], { inView: true },
+      [null, null]],
+    ["a new agent block idles", [[idle], [busy], [{ ...idle, id: "blk-2" }]], {},
+      [null, null]],
+  ])("an agent %s", (_, snapshots, context, expected) => {
+    let previous = attentionOf(snapshots[0]!);
+    const sent = snapshots.slice(1).map((blocks) => {
+      const notification = notificationFor(previous, blocks, { ...base, ...context });
+      previous = attentionOf(blocks, previous);
+      return notification;
+    });
+    expect(sent).toEqual(expected);
+  });
 });
 
 describe("attentionOf", () => {
@@ -55,7 +76,15 @@ describe("attentionOf", () => {
       lastBlockId: asking.id,
       awaiting: true,
       running: true,
+      idle: false,
+      idleSeen: false,
     });
-    expect(attentionOf([])).toEqual({ lastBlockId: null, awaiting: false, running: false });
+    expect(attentionOf([])).toEqual({
+      lastBlockId: null,
+      awaiting: false,
+      running: false,
+      idle: false,
+      idleSeen: false,
+    });
   });
 });

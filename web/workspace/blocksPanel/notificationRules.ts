@@ -8,6 +8,10 @@ export interface PaneAttention {
   lastBlockId: string | null;
   awaiting: boolean;
   running: boolean;
+  /** The block's agent sat at its input prompt. */
+  idle: boolean;
+  /** It did so at least once before: it was given a request since it started. */
+  idleSeen: boolean;
 }
 
 export interface NotifyContext {
@@ -31,12 +35,20 @@ export interface BlockNotification {
 /** An agent run at least this long notifies when it ends. */
 export const LONG_RUN_MS = 30_000;
 
-export function attentionOf(blocks: readonly CommandBlock[]): PaneAttention {
+export function attentionOf(
+  blocks: readonly CommandBlock[],
+  previous?: PaneAttention,
+): PaneAttention {
   const last = blocks.at(-1);
+  const lastBlockId = last?.id ?? null;
+  const idle = last?.state === "running" && last.agentIdle === true;
+  const sameBlock = previous !== undefined && previous.lastBlockId === lastBlockId;
   return {
-    lastBlockId: last?.id ?? null,
+    lastBlockId,
     awaiting: last?.awaitingInput === true,
     running: last?.state === "running",
+    idle,
+    idleSeen: idle || (sameBlock && previous.idleSeen),
   };
 }
 
@@ -58,6 +70,16 @@ export function notificationFor(
   });
 
   if (last.awaitingInput && !previous.awaiting) return send("needs your input");
+  // An agent back at its prompt after working on a request: its first prompt, at start,
+  // is not the end of anything.
+  const backAtPrompt =
+    context.agent !== undefined &&
+    previous.lastBlockId === last.id &&
+    previous.idleSeen &&
+    !previous.idle &&
+    last.state === "running" &&
+    last.agentIdle === true;
+  if (backAtPrompt) return send("finished");
   const endedLongRun =
     context.agent !== undefined &&
     previous.running &&

@@ -227,11 +227,8 @@ describe("shell integration", () => {
     expect(m.writes()).toEqual([`${BASH_INTEGRATION}\r`]);
   });
 
-  it.each<[string, Partial<Pane>, string]>([
-    ["a pane launching its agent", { agentConfig: { name: "C", cliCommand: "claude" } }, "zsh"],
-    ["cmd.exe", {}, "cmd.exe"],
-  ])("types nothing into %s", async (_, pane, shell) => {
-    const m = mount(pane, { shell });
+  it("types nothing into cmd.exe", async () => {
+    const m = mount({}, { shell: "cmd.exe" });
     await vi.advanceTimersByTimeAsync(6000);
     expect(m.writes().filter((w) => w.includes("__tarsel_integrated"))).toEqual([]);
   });
@@ -290,11 +287,6 @@ describe("hiding the injected line", () => {
     expect(m.terminal.text()).toMatch(/^zsh: bad option\r\n\r\n\[process exited with code 1\]/);
   });
 
-  it("never holds back an agent pane's output", async () => {
-    const m = mount({ agentConfig: { name: "C", cliCommand: "claude" } });
-    await m.output("% ");
-    expect(m.terminal.text()).toBe("% ");
-  });
 
   it("keeps a character cut at the moment of release whole", async () => {
     const m = mount();
@@ -303,6 +295,58 @@ describe("hiding the injected line", () => {
     await vi.advanceTimersByTimeAsync(5200);
     await m.output(euro.subarray(1));
     expect(m.terminal.text()).toBe("x€");
+  });
+});
+
+describe("agent panes", () => {
+  const agent = { agentConfig: { name: "C", cliCommand: "claude" } };
+  const prompt = `${markD(0)}${MARK_A}% ${MARK_B}`;
+
+  it("set up the shell first, then run the agent as a command with its own block", async () => {
+    const m = mount(agent);
+    await m.output("% ");
+    await vi.advanceTimersByTimeAsync(1000);
+    // The integration line is typed; the agent waits for the shell's marks, unseen.
+    expect(m.writes()).toEqual([`${ZSH_INTEGRATION}\r`]);
+    await m.output(`${ZSH_INTEGRATION}\r\n\x1b[H\x1b[2J${prompt}`);
+    expect(m.terminal.text()).not.toContain("__tarsel");
+    await vi.advanceTimersByTimeAsync(250);
+    expect(m.writes().at(-1)).toBe("claude\r");
+    await m.output(`c\bclaude\r\n${MARK_C}zsh: command not found: claude\r\n${markD(127)}`);
+    await m.output(`${MARK_A}% ${MARK_B}`);
+    m.terminal.type("ls\r");
+    await m.output(`ls\r\n${MARK_C}a.txt\r\n${prompt}`);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(lastBlocks(m).map((b) => [b.command, b.output, b.exitCode, b.agent])).toEqual([
+      ["claude", "zsh: command not found: claude\n", 127, true],
+      ["ls", "a.txt\n", 0, undefined],
+    ]);
+  });
+
+  it("run the agent in a session block when the shell never marks its prompts", async () => {
+    const m = mount(agent);
+    await m.output("$ ");
+    await vi.advanceTimersByTimeAsync(5200);
+    expect(m.terminal.text()).toBe("$ ");
+    await vi.advanceTimersByTimeAsync(250);
+    expect(m.writes().at(-1)).toBe("claude\r");
+    await m.output("thinking");
+    await m.exit(3);
+    expect(lastBlocks(m).map((b) => [b.command, b.state, b.exitCode])).toEqual([
+      ["claude", "done", 3],
+    ]);
+  });
+
+  it("drop a terminal's answer that comes back once the asker has gone", async () => {
+    const m = mount();
+    await m.output(prompt);
+    const answer = "\x1b[?1;2c";
+    m.terminal.type(answer);
+    m.terminal.type("x");
+    await m.output(`${MARK_C}asking\x1b[c`);
+    m.terminal.type(answer);
+    await settle();
+    expect(m.writes().filter((w) => !w.includes("__tarsel"))).toEqual(["x", answer]);
   });
 });
 
@@ -350,7 +394,7 @@ describe("output", () => {
   });
 
   it("pauses reading while the terminal is far behind and resumes when it catches up", async () => {
-    const m = mount({ agentConfig: { name: "C", cliCommand: "claude" } });
+    const m = mount({}, { shell: "/bin/sh" });
     m.terminal.acknowledge = false;
     const chunk = new Uint8Array(128 * 1024).fill(0x61);
     for (let i = 0; i < 9; i++) await m.output(chunk);

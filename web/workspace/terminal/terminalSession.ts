@@ -3,9 +3,10 @@
 // injection, block delivery, watchdogs), agent launch and the pane's channels. The view
 // creates one per pane id and disposes of it on unmount.
 import { createAgentLauncher, type AgentLauncher } from "../../agents/launchSequence";
-import { hasAgentCommand } from "../../agents/agentConfig";
+import { hasAgentCommand, knownAgentCli } from "../../agents/agentConfig";
 import { shellKindOf } from "../../agents/agentLaunch";
 import { errorMessage } from "../../foundation/ipc";
+import type { ScreenSource } from "../blocks/screenText";
 import type { CommandBlock } from "../blocks/types";
 import { clearPaneBlocks, setPaneBlocks } from "../paneBlocks";
 import type { Pane } from "../records";
@@ -20,6 +21,7 @@ import { registerLiveSession } from "./liveSessions";
 import { OutputPacer } from "./outputPacing";
 import { injectIntoPane, registerPaneFocus, registerPaneInput } from "./paneChannels";
 import { type PtyChunk, PtyClient, type PtyExit, type PtySpawnOptions } from "./ptyClient";
+import { ScreenWatch } from "./screenWatch";
 import { SessionTimers, type CancelFrame, type RequestFrame } from "./sessionTimers";
 import { type ShellLaunch, shellLaunch } from "./shells";
 import {
@@ -29,6 +31,7 @@ import {
   quickExitLines,
   spawnFailedLine,
 } from "./terminalNotices";
+import { isTerminalAnswer, withoutQueries } from "./terminalQueries";
 import { readLoopEnded, watchSilence, type WatchedSession } from "./watchdogs";
 import { saveIntoWorkFolder } from "./workFolder";
 
@@ -40,6 +43,9 @@ export interface TerminalSurface {
   onData(listener: (data: string) => void): { dispose(): void };
   onBinary(listener: (data: string) => void): { dispose(): void };
   focus(): void;
+  /** What it shows; without it the pane reads attention from the output stream alone. */
+  readonly buffer?: ScreenSource["buffer"];
+  onTitleChange?(listener: (title: string) => void): { dispose(): void };
 }
 
 /** The part of the PTY client a session uses. */
@@ -109,6 +115,7 @@ export class TerminalSession {
   private readonly blocks: BlockDelivery | null = null;
   private readonly injection: IntegrationInjection | null = null;
   private readonly launcher: AgentLauncher | null = null;
+  private readonly screenWatch: ScreenWatch | null = null;
   private readonly cleanups: (() => void)[] = [];
 
   private disposed = false;
@@ -123,7 +130,10 @@ export class TerminalSession {
     this.pane = options.pane;
     this.paneId = options.pane.id;
     this.timers = new SessionTimers(options.requestFrame, options.cancelFrame);
-    this.hiding = new IntegrationHiding((data) => this.terminal.write(data));
+    // Questions in held-back output would be answered too late, onto the prompt.
+    this.hiding = new IntegrationHiding((data) =>
+      this.terminal.write(typeof data === "string" ? withoutQueries(data) : data),
+    );
 
     this.safely(() => options.fit());
     const size = initialSize(this.terminal.cols, this.terminal.rows);
@@ -179,28 +189,48 @@ export class TerminalSession {
       () => binary.dispose(),
     );
 
-    const agentPane = hasAgentCommand(this.pane.agentConfig);
-    if (agentPane) {
+    const agentConfig = this.pane.agentConfig;
+    if (hasAgentCommand(agentConfig)) {
+      // With integration the agent's command is typed once the shell marks its prompts, so
+      // it runs as a command of its own: its block ends with its exit status.
       this.launcher = createAgentLauncher({
         paneId: this.paneId,
-        config: this.pane.agentConfig,
+        config: agentConfig,
         shell: options.shell,
         write: (data) => pty.write(data),
-        beginSessionBlock: (command) => this.blocks?.parser.beginSessionBlock(command),
+        beginSessionBlock: (command) => this.blocks?.feed((parser) => parser.launchAgent(command)),
+        ready: () => !this.hiding.active,
       });
     }
+    if (this.terminal.buffer) {
+      const terminal = this.terminal;
+      this.screenWatch = new ScreenWatch({
+        screen: {
+          get rows() {
+            return terminal.rows;
+          },
+          get buffer() {
+            return terminal.buffer!;
+          },
+        },
+        agent: knownAgentCli(agentConfig?.cliCommand ?? "") !== null,
+        report: (reading) => this.blocks?.feed((parser) => parser.setScreen(reading)),
+        later: (ms, run) => timers.later(ms, run),
+        afterDrawn: (run) => this.print("", run),
+      });
+      const title = this.terminal.onTitleChange?.((text) => this.screenWatch?.titleChanged(text));
+      if (title) this.cleanups.push(() => title.dispose());
+    }
     if (launch.integration !== null) {
-      if (!agentPane) {
-        this.hiding.begin();
-        timers.later(HIDE_LIMIT_MS, () => this.hiding.release(false));
-      }
+      this.hiding.begin();
+      timers.later(HIDE_LIMIT_MS, () => this.hiding.release(false));
       this.injection = new IntegrationInjection({
         paneId: this.paneId,
         shell: options.shell,
         launch,
         type: (line) => void pty.write(line),
         closed: () => this.disposed || this.hasExited,
-        superseded: () => this.marksSeen() || this.launcher?.armed === true,
+        superseded: () => this.marksSeen(),
         later: (ms, run) => timers.later(ms, run),
         tempDir: options.tempDir,
         writeScript: options.writeScript,
@@ -225,6 +255,8 @@ export class TerminalSession {
       }
       return;
     }
+    // The asker has gone when the shell is back at its prompt: its answer would be typed there.
+    if (isTerminalAnswer(data) && this.blocks?.parser.isAtPrompt()) return;
     this.counters.keysSent += 1;
     void this.pty.write(data);
     for (const line of this.inputLine.feed(data)) {
@@ -294,7 +326,10 @@ export class TerminalSession {
     this.counters.bytesReceived += length;
     this.launcher?.onOutput(length);
     const hiding = this.hiding.active;
-    if (!hiding) this.pacer?.show(chunk);
+    if (!hiding) {
+      this.pacer?.show(chunk);
+      this.screenWatch?.changed();
+    }
     const blocks = this.blocks;
     if (!blocks) return;
     const started = performance.now();
@@ -373,8 +408,8 @@ export class TerminalSession {
     void this.pty.write(bytes);
   }
 
-  private print(text: string): void {
-    if (!this.disposed) this.safely(() => this.terminal.write(text));
+  private print(text: string, written?: () => void): void {
+    if (!this.disposed) this.safely(() => this.terminal.write(text, written));
   }
 
   private safely(run: () => void): void {

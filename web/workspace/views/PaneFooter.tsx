@@ -2,7 +2,7 @@
 import { GitBranch, Globe } from "lucide-react";
 
 import {
-  NEEDS_YOU_TOOLTIP,
+  paneStatusTooltip,
   paneStatusWord,
   previewTooltip,
   statusDot,
@@ -37,7 +37,7 @@ export function PaneFooter({ pane, status }: { pane: Pane; status: PaneStatus })
       <span
         className="hv-pane-footer-word"
         data-status={word}
-        title={word === "needs you" ? NEEDS_YOU_TOOLTIP : undefined}
+        title={paneStatusTooltip(status)}
       >
         {word}
       </span>
