@@ -44,16 +44,14 @@ describe("the bridge refuses everything but the application page", () => {
     assert.doesNotMatch(got["open-app"]!, /^ok/);
   });
 
-  it("refuses a foreign page in the top frame, then serves the application page again", async () => {
-    const report = attacker.nextReport("top");
-    await app.browser.url(`${attacker.origin}/top.html`);
-    const got = await report;
-    assertNothingReached(got);
-    assert.match(got["global"]!, /not allowed to call TarselSpace commands/);
-
-    await app.browser.url(APP_URL);
-    await waitFor("the page title", async () => (await app.browser.getTitle()) === "Tarsel");
+  it("keeps a foreign page out of the top frame, and the application page keeps its commands", async () => {
+    // The main window never shows another page: the address goes to the user's browser.
+    await app.browser.url(`${attacker.origin}/top.html`).catch(() => {});
+    await waitFor("the refusal", () => app.log().includes("[ipc] the main window stays on the application page"));
+    assert.equal(await app.browser.getUrl(), APP_URL);
+    assert.equal(await app.browser.getTitle(), "Tarsel");
     const again = await invokeInPage(app.browser, "plugin:app|name");
     assert.deepEqual(again, { ok: true, value: "Tarsel" });
+    for (const link of links) assert.equal(existsSync(link), false, `${link} was created`);
   });
 });

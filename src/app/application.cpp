@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/instance.hpp"
+#include "app/main_navigation.hpp"
 #include "app/main_window.hpp"
 #include "app/single_instance.hpp"
 #include "build_config.hpp"
@@ -21,6 +22,17 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& argv) {
     }
     if (options.dev_url.empty())
         if (const char* env = std::getenv("TARSEL_DEV_URL"); env && *env) options.dev_url = env;
+    // The page shown gets the bridge: only one served from this machine.
+    if (const std::string problem = dev_url_problem(options.dev_url);
+        !options.dev_url.empty() && !problem.empty()) {
+        std::fprintf(
+            stderr, "[ipc] the development page %s is not trusted: %s; showing the built-in page\n",
+            shell::Json(options.dev_url)
+                .dump(-1, ' ', false, shell::Json::error_handler_t::replace)
+                .c_str(),
+            problem.c_str());
+        options.dev_url.clear();
+    }
     return options;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_navigation.hpp"
 #include "build_config.hpp"
 #include "platform/paths.hpp"
 #include "shell/asset_protocol.hpp"
@@ -41,20 +42,12 @@ GObjectPtr<WebKitWebContext> make_context(const LaunchOptions& options) {
     return context;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer) {
-    // The application page never opens windows of its own; pop-outs go through a plugin.
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    return FALSE;
-}
-
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     Instance& self = *static_cast<Instance*>(data);
-    if (event == WEBKIT_LOAD_STARTED) self.events.page_unloaded();
+    // Only a new document replaces the page: a load that starts and never commits (an
+    // empty answer, a refused download) leaves its listeners and watches in place.
     if (event != WEBKIT_LOAD_COMMITTED) return;
+    self.events.page_unloaded();
     const char* uri = webkit_web_view_get_uri(view);
     if (self.bridge->main_frame_committed(uri ? uri : "")) return;
     if (!self.options.automation) {
@@ -121,7 +114,8 @@ void open_main_window(GtkApplication* app, Instance& self) {
         return true;
     };
     WebKitWebView* view = window->view();
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    guard_main_window(view,
+                      [&self](std::string_view uri) { return self.bridge->is_trusted_url(uri); });
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &self);
     if (self.options.automation) {
         g_signal_connect(self.context.get(), "automation-started",

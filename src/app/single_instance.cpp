@@ -25,6 +25,7 @@ void run_startup_hook(Instance& self, const std::vector<std::string>& argv,
                       const std::filesystem::path& cwd) {
     ensure_models_dir(platform::app_data_dir());
     sweep_stale_shell_scripts(system_temp_dir());
+    sweep_store_temp_files(platform::app_data_dir());
     if (auto folder = launch_folder(argv, cwd)) self.events.emit(kOpenFolderEvent, *folder);
 }
 

@@ -13,6 +13,10 @@ void ensure_models_dir(const std::optional<std::filesystem::path>& app_data_dir)
 // how many were removed.
 std::size_t sweep_stale_shell_scripts(const std::filesystem::path& dir);
 
+// Deletes the temporary files of atomic writes that an earlier run left unfinished (a crash
+// between writing and renaming) anywhere in the data folder; returns how many.
+std::size_t sweep_store_temp_files(const std::optional<std::filesystem::path>& app_data_dir);
+
 // $TMPDIR when set and non-empty, else /tmp.
 std::filesystem::path system_temp_dir();
 

@@ -73,6 +73,8 @@ private:
 };
 
 // The calling thread may block signals or ignore SIGPIPE; git must start with neither.
+// Git also starts a session of its own: without a controlling terminal it cannot open
+// /dev/tty to ask for a password and wait there for an answer nobody can type.
 class SpawnAttributes {
 public:
     SpawnAttributes() {
@@ -84,7 +86,8 @@ public:
         sigaddset(&pipe_only, SIGPIPE);
         ::posix_spawnattr_setsigmask(&attr_, &none);
         ::posix_spawnattr_setsigdefault(&attr_, &pipe_only);
-        ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        ::posix_spawnattr_setflags(
+            &attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
@@ -143,6 +146,12 @@ std::vector<std::string> child_environment(const std::optional<EnvOverlay>& over
     if (overlay) {
         for (const auto& [name, value] : *overlay) set_var(env, name, value);
     }
+    // Nobody can answer a prompt: a missing credential fails the command at once. An empty
+    // GIT_ASKPASS also passes over core.askPass and SSH_ASKPASS, whose helpers may wait for
+    // a window the user never sees; configured credential helpers still answer.
+    set_var(env, "GIT_TERMINAL_PROMPT", "0");
+    set_var(env, "GIT_ASKPASS", "");
+    set_var(env, "SSH_ASKPASS_REQUIRE", "never");
     return env;
 }
 

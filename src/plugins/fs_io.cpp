@@ -41,14 +41,10 @@ struct Parent {
 
 Parent open_parent(const std::string& path, const char* verb, const std::string& shown) {
     const auto slash = path.rfind('/');
-    if (path == "/" || slash == std::string::npos) {
-        Fd root(fs_open_folder("/"));
-        if (root.get() < 0) fail(verb, shown, -root.get());
-        return {std::move(root), "."};
-    }
-    Fd dir(fs_open_folder(slash == 0 ? "/" : path.substr(0, slash)));
-    if (dir.get() < 0) fail(verb, shown, -dir.get());
-    return {std::move(dir), path.substr(slash + 1)};
+    const bool root = path == "/" || slash == std::string::npos;
+    FsFolder dir = fs_open_folder(root || slash == 0 ? "/" : path.substr(0, slash));
+    if (dir.error) fail(verb, shown, dir.error);
+    return {std::move(dir.fd), root ? "." : path.substr(slash + 1)};
 }
 
 int write_all(int fd, std::string_view data) {
@@ -72,27 +68,12 @@ std::string temp_name_for(const std::string& name) {
     return "." + name.substr(0, 200) + std::string(kTempTag) + suffix + std::string(kTempSuffix);
 }
 
-bool is_dot_or_dotdot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 std::vector<std::string> names_in(int dir_fd, const std::string& shown) {
-    const int copy = ::dup(dir_fd);
-    if (copy < 0) fail("read the folder", shown, errno);
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        const int err = errno;
-        ::close(copy);
-        fail("read the folder", shown, err);
-    }
+    std::vector<FsFolderEntry> entries;
+    if (const int err = fs_list_folder(dir_fd, entries)) fail("read the folder", shown, err);
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!is_dot_or_dotdot(entry->d_name)) names.emplace_back(entry->d_name);
-    }
-    const int err = errno;
-    ::closedir(dir);
-    if (err != 0) fail("read the folder", shown, err);
+    names.reserve(entries.size());
+    for (auto& entry : entries) names.push_back(std::move(entry.name));
     return names;
 }
 
@@ -147,9 +128,9 @@ void write_atomic_in(int dir, const std::string& name, const std::string& shown,
 
 }  // namespace
 
-int fs_open_folder(const std::string& path) {
-    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return -errno;
+FsFolder fs_open_folder(const std::string& path, bool create_missing) {
+    Fd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return {Fd(), errno};
     std::size_t at = 0;
     while (at < path.size()) {
         std::size_t end = path.find('/', at);
@@ -158,19 +139,58 @@ int fs_open_folder(const std::string& path) {
         at = end + 1;
         if (name.empty() || name == ".") continue;
         // A resolved path has no "..": one here would step outside what was checked.
-        const int next = name == ".." ? -1
-                                      : ::openat(fd, name.c_str(),
-                                                 O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int err = name == ".." ? EINVAL : errno;
-        ::close(fd);
-        if (next < 0) return -err;
-        fd = next;
+        if (name == "..") return {Fd(), EINVAL};
+        const auto open_next = [&] {
+            return Fd(
+                ::openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        };
+        Fd next = open_next();
+        if (!next && errno == ENOENT && create_missing) {
+            if (::mkdirat(dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+                return {Fd(), errno};
+            next = open_next();
+        }
+        if (!next) {
+            const int err = errno;
+            // Something else in the way of mkdir -p: "File exists" for the last name.
+            const bool last = at >= path.size();
+            return {Fd(), create_missing && err == ENOTDIR && last ? EEXIST : err};
+        }
+        dir = std::move(next);
     }
-    return fd;
+    return {std::move(dir), 0};
+}
+
+int fs_list_folder(int dir, std::vector<FsFolderEntry>& out) {
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            folder = ::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     S_ISDIR(st.st_mode);
+        }
+        out.push_back({std::string(name), folder});
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(listing);
+    return err;
 }
 
 std::vector<std::uint8_t> fs_read_file(const std::string& path, const std::string& shown,
-                                       std::uint64_t max_bytes) {
+                                       std::uint64_t max_bytes,
+                                       const std::function<void(std::uint64_t)>& before_loading) {
     const Parent parent = open_parent(path, "read", shown);
     // O_NONBLOCK: opening a named pipe must not wait for a writer.
     Fd fd(::openat(parent.dir.get(), parent.name.c_str(),
@@ -186,6 +206,7 @@ std::vector<std::uint8_t> fs_read_file(const std::string& path, const std::strin
                             " MiB, the most TarselSpace reads at once");
     };
     if (static_cast<std::uint64_t>(st.st_size) > max_bytes) throw too_large();
+    if (before_loading) before_loading(static_cast<std::uint64_t>(st.st_size));
     const auto read_some = [&](std::uint8_t* into, std::size_t size) -> std::size_t {
         for (;;) {
             const ssize_t n = ::read(fd.get(), into, size);
@@ -286,31 +307,8 @@ void fs_make_dir(const std::string& path, const std::string& shown, bool recursi
         return;
     }
     // Down from the root, creating what is missing, never through a link.
-    Fd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) fail("create the folder", shown, errno);
-    std::size_t at = 0;
-    while (at < path.size()) {
-        std::size_t end = path.find('/', at);
-        if (end == std::string::npos) end = path.size();
-        const std::string name = path.substr(at, end - at);
-        at = end + 1;
-        if (name.empty()) continue;
-        const auto open_next = [&] {
-            return ::openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        };
-        int next = open_next();
-        if (next < 0 && errno == ENOENT) {
-            if (::mkdirat(dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
-                fail("create the folder", shown, errno);
-            next = open_next();
-        }
-        if (next < 0) {
-            // Something else in the way: "File exists" for the last name, else "Not a directory".
-            const bool last = at >= path.size();
-            fail("create the folder", shown, errno == ENOTDIR && last ? EEXIST : errno);
-        }
-        dir = Fd(next);
-    }
+    const FsFolder made = fs_open_folder(path, true);
+    if (made.error) fail("create the folder", shown, made.error);
 }
 
 void fs_remove(const std::string& path, const std::string& shown, bool recursive) {
@@ -334,11 +332,12 @@ void fs_rename(const std::string& from, const std::string& to, const std::string
         throw CommandError("cannot rename " + quoted(shown_from) + " to " + quoted(shown_to) +
                            ": " + os_error_text(err));
     };
-    Fd source(fs_open_folder(from.substr(0, std::max<std::size_t>(from.rfind('/'), 1))));
-    if (source.get() < 0) fail_rename(-source.get());
-    Fd target(fs_open_folder(to.substr(0, std::max<std::size_t>(to.rfind('/'), 1))));
-    if (target.get() < 0) fail_rename(-target.get());
-    if (::renameat(source.get(), from.substr(from.rfind('/') + 1).c_str(), target.get(),
+    const FsFolder source =
+        fs_open_folder(from.substr(0, std::max<std::size_t>(from.rfind('/'), 1)));
+    if (source.error) fail_rename(source.error);
+    const FsFolder target = fs_open_folder(to.substr(0, std::max<std::size_t>(to.rfind('/'), 1)));
+    if (target.error) fail_rename(target.error);
+    if (::renameat(source.fd.get(), from.substr(from.rfind('/') + 1).c_str(), target.fd.get(),
                    to.substr(to.rfind('/') + 1).c_str()) != 0)
         fail_rename(errno);
 }

@@ -5,24 +5,45 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shell/unique_fd.hpp"
+
 namespace tarsel::plugins {
 
-// Opens the folder `path` (resolved, absolute) by walking down from the root without
-// following any link, so a link swapped in after the path was checked cannot redirect what
-// follows; every operation below works relative to such a descriptor. Returns an O_PATH
-// descriptor, or -errno (a link on the way: -ENOTDIR).
-int fs_open_folder(const std::string& path);
+// A folder reached by walking down from the root without following any link, so a link
+// swapped in after the path was checked cannot redirect what follows; every operation
+// below works relative to such a descriptor.
+struct FsFolder {
+    shell::UniqueFd fd;  // O_PATH; closed with its owner
+    int error = 0;       // why the folder could not be reached (a link on the way: ENOTDIR)
+};
+
+// Walks to `path` (resolved, absolute). With `create_missing`, missing folders on the way
+// are made (as mkdir -p; something else at the last name: EEXIST).
+FsFolder fs_open_folder(const std::string& path, bool create_missing = false);
+
+struct FsFolderEntry {
+    std::string name;
+    bool is_folder = false;  // a folder itself, never a link to one
+};
+
+// The entries of the folder open on `dir` (any descriptor of it, O_PATH too), without "."
+// and ".."; returns 0, or the errno that stopped the listing.
+int fs_list_folder(int dir, std::vector<FsFolderEntry>& out);
 
 // Larger files are refused rather than loaded whole into memory and sent to the page.
 inline constexpr std::uint64_t kFsMaxReadBytes = 256ull << 20;
 
-std::vector<std::uint8_t> fs_read_file(const std::string& path, const std::string& shown,
-                                       std::uint64_t max_bytes = kFsMaxReadBytes);
+// `before_loading`, when given, learns the file's size before any memory is taken for it
+// (and may throw to stop the read).
+std::vector<std::uint8_t> fs_read_file(
+    const std::string& path, const std::string& shown, std::uint64_t max_bytes = kFsMaxReadBytes,
+    const std::function<void(std::uint64_t size)>& before_loading = {});
 
 struct FsWriteOptions {
     bool append = false;

@@ -11,6 +11,7 @@
 
 #include "platform/paths.hpp"
 #include "plugins/fs_io.hpp"
+#include "plugins/fs_read_budget.hpp"
 #include "plugins/fs_scope.hpp"
 #include "plugins/fs_text.hpp"
 #include "plugins/fs_watch.hpp"
@@ -70,7 +71,8 @@ private:
 
 class FsState {
 public:
-    FsState(shell::EventHub& events, FsRoots roots) : events_(events), roots_(std::move(roots)) {}
+    FsState(shell::EventHub& events, FsRoots roots, FsReadBudget::Limits reads)
+        : events_(events), roots_(std::move(roots)), reads_(reads) {}
 
     // Fresh for every call: a protected folder may have become a link since the last one.
     FsScope scope() const { return FsScope(roots_.home, roots_.app_data); }
@@ -83,6 +85,10 @@ public:
     }
 
     void unwatch(std::uint64_t id) { watcher().remove(id); }
+
+    // Concurrent reads share one memory budget: each waits its turn rather than the
+    // process holding every requested file at once.
+    FsReadBudget& reads() { return reads_; }
 
     // The page that asked for the watches is gone.
     void unwatch_all() {
@@ -131,6 +137,7 @@ private:
 
     shell::EventHub& events_;
     const FsRoots roots_;
+    FsReadBudget reads_;
     std::mutex scope_mutex_;
     std::unique_ptr<FsScope> cached_scope_;
     std::chrono::steady_clock::time_point cached_at_;
@@ -161,6 +168,28 @@ Decoder on_path(FsFollow follow, PathWork work) {
         };
 }
 
+// A file read within the budget; the reservation lasts as long as `lease`.
+struct BudgetedRead {
+    std::vector<std::uint8_t> data;
+    FsReadBudget::Lease lease;
+};
+
+using ReadWork = std::function<CommandResult(BudgetedRead)>;
+
+Decoder on_read(ReadWork work) {
+    return [work = std::move(work)](ArgReader& args, const std::shared_ptr<FsState>& state) {
+        std::string path = args.string("path");
+        return CommandWork([state, path, work]() -> CommandResult {
+            const FsResolved r = state->scope().check(path, FsFollow::All);
+            BudgetedRead read;
+            read.data = fs_read_file(r.path, path, kFsMaxReadBytes, [&](std::uint64_t size) {
+                read.lease = state->reads().reserve(size, path);
+            });
+            return work(std::move(read));
+        });
+    };
+}
+
 std::string as_text(const std::vector<std::uint8_t>& bytes) {
     return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
@@ -170,7 +199,7 @@ Decoder write_decoder(bool text) {
         std::string path = args.string("path");
         std::string data;
         if (text) {
-            data = args.string("data");
+            data = args.content("data");
         } else {
             const auto bytes = args.bytes("data");
             data.assign(bytes.begin(), bytes.end());
@@ -187,8 +216,9 @@ Decoder write_decoder(bool text) {
 
 }  // namespace
 
-void register_fs_plugin(shell::CommandRegistry& registry, shell::EventHub& events, FsRoots roots) {
-    auto state = std::make_shared<FsState>(events, std::move(roots));
+void register_fs_plugin(shell::CommandRegistry& registry, shell::EventHub& events, FsRoots roots,
+                        FsReadBudget::Limits reads) {
+    auto state = std::make_shared<FsState>(events, std::move(roots), reads);
     events.on_page_unloaded([weak = std::weak_ptr<FsState>(state)] {
         if (auto alive = weak.lock()) alive->unwatch_all();
     });
@@ -198,17 +228,16 @@ void register_fs_plugin(shell::CommandRegistry& registry, shell::EventHub& event
     add(registry, state, "exists", io,
         on_path(FsFollow::All,
                 [](const FsResolved& r, const std::string&) { return Json(r.exists); }));
-    add(registry, state, "read_file", io,
-        on_path(FsFollow::All, [](const FsResolved& r, const std::string& shown) -> CommandResult {
-            return Bytes{fs_read_file(r.path, shown)};
+    // Bytes keep their reservation until they reach the page; text keeps it until it is
+    // decoded.
+    add(registry, state, "read_file", io, on_read([](BudgetedRead read) -> CommandResult {
+            return Bytes{std::move(read.data), std::move(read.lease)};
         }));
     add(registry, state, "read_text_file", io,
-        on_path(FsFollow::All, [](const FsResolved& r, const std::string& shown) -> CommandResult {
-            return Json(as_text(fs_read_file(r.path, shown)));
-        }));
+        on_read([](BudgetedRead read) -> CommandResult { return Json(as_text(read.data)); }));
     add(registry, state, "read_text_file_lines", io,
-        on_path(FsFollow::All, [](const FsResolved& r, const std::string& shown) -> CommandResult {
-            return Json(fs_split_lines(as_text(fs_read_file(r.path, shown))));
+        on_read([](BudgetedRead read) -> CommandResult {
+            return Json(fs_split_lines(as_text(read.data)));
         }));
     add(registry, state, "read_dir", io,
         on_path(FsFollow::All, [](const FsResolved& r, const std::string& shown) -> CommandResult {

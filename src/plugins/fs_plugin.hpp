@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "plugins/fs_read_budget.hpp"
 #include "plugins/plugin_context.hpp"
 #include "shell/command_registry.hpp"
 #include "shell/event_hub.hpp"
@@ -21,6 +22,7 @@ inline constexpr const char* kFsWatchEventPrefix = "tarsel://fs-watch/";
 // The user's home folder and the application data folder.
 void register_fs_plugin(shell::CommandRegistry& registry, PluginContext& context);
 
-void register_fs_plugin(shell::CommandRegistry& registry, shell::EventHub& events, FsRoots roots);
+void register_fs_plugin(shell::CommandRegistry& registry, shell::EventHub& events, FsRoots roots,
+                        FsReadBudget::Limits reads = {});
 
 }  // namespace tarsel::plugins

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/process_self.hpp"
 #include "plugins/fs_io.hpp"
 #include "plugins/fs_scope.hpp"
 #include "shell/command_error.hpp"
@@ -39,55 +40,33 @@ std::string joined(const std::string& dir, std::string_view name) {
     return dir == "/" ? "/" + std::string(name) : dir + "/" + std::string(name);
 }
 
-bool is_folder(const std::string& path) {
-    const int fd = fs_open_folder(path);
-    if (fd >= 0) ::close(fd);
-    return fd >= 0;
-}
+bool is_folder(const std::string& path) { return fs_open_folder(path).error == 0; }
 
 // Entries of a folder and whether each is a folder (links are not). Opened without
 // following links, like everything the page reaches.
-std::vector<std::pair<std::string, bool>> list_folder(const std::string& path) {
-    std::vector<std::pair<std::string, bool>> out;
-    const int at = fs_open_folder(path);
-    if (at < 0) return out;
-    const int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::close(at);
-    if (fd < 0) return out;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return out;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        bool folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            folder = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                     S_ISDIR(st.st_mode);
-        }
-        out.emplace_back(std::string(name), folder);
-    }
-    ::closedir(dir);
+std::vector<FsFolderEntry> list_folder(const std::string& path) {
+    std::vector<FsFolderEntry> out;
+    const FsFolder at = fs_open_folder(path);
+    if (!at.error) fs_list_folder(at.fd.get(), out);
     return out;
 }
 
-// Watches the folder a link-free walk reaches, through its descriptor's /proc name, so
+// Watches the folder a link-free walk reaches, through its descriptor's own path, so
 // the watch cannot land on a folder swapped in by a link. Returns the watch or -errno.
 int add_folder_watch(int inotify_fd, const std::string& folder) {
-    const int fd = fs_open_folder(folder);
-    if (fd < 0) return fd;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    int wd = ::inotify_add_watch(inotify_fd, self.c_str(), kMask);
-    int err = errno;
-    if (wd < 0 && err == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
-        // No /proc: the path, at least never through a final link.
+    const FsFolder opened = fs_open_folder(folder);
+    if (opened.error) return -opened.error;
+    const int fd = opened.fd.get();
+    int wd = -1;
+    int err = 0;
+    if (const auto self = platform::descriptor_path(fd)) {
+        wd = ::inotify_add_watch(inotify_fd, self->c_str(), kMask);
+        err = errno;
+    } else {
+        // No such path: the folder's own, at least never through a final link.
         wd = ::inotify_add_watch(inotify_fd, folder.c_str(), kMask | IN_DONT_FOLLOW);
         err = errno;
     }
-    ::close(fd);
     return wd < 0 ? -err : wd;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/session_bus.hpp"
 #include "shell/glib_ptr.hpp"
 
 namespace tarsel::plugins {
@@ -14,18 +15,7 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kAppName = "TarselSpace";
 
-struct VariantDeleter {
-    void operator()(GVariant* v) const { g_variant_unref(v); }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantDeleter>;
-
-VariantPtr call_bus(GDBusConnection* bus, const char* method, GVariant* parameters,
-                    const char* reply_type, int timeout_ms, GError** error) {
-    return VariantPtr(g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-        parameters, G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr,
-        error));
-}
+platform::BusMethod service_method(const char* name) { return {kService, kPath, kInterface, name}; }
 
 }  // namespace
 
@@ -40,16 +30,12 @@ GVariant* notify_parameters(const NotificationRequest& request) {
                          request.title.c_str(), request.body.c_str(), nullptr, &hints, -1);
 }
 
-GDBusConnection* session_bus(GError** error) {
-    return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error);
-}
-
 NotificationClient::NotificationClient(BusSource bus, int timeout_ms)
     : bus_source_(std::move(bus)), timeout_ms_(timeout_ms) {}
 
 NotificationClient::~NotificationClient() {
     if (!bus_) return;
-    if (closed_subscription_) g_dbus_connection_signal_unsubscribe(bus_, closed_subscription_);
+    if (closed_subscription_) platform::unsubscribe_signal(bus_, closed_subscription_);
     g_object_unref(bus_);
 }
 
@@ -65,9 +51,9 @@ GDBusConnection* NotificationClient::connection() {
     }
     bus_ = bus;
     // Delivered on the main loop; keeps get_active to what is still on screen.
-    closed_subscription_ = g_dbus_connection_signal_subscribe(
-        bus_, kService, kInterface, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        &NotificationClient::on_closed, this, nullptr);
+    closed_subscription_ =
+        platform::subscribe_signal(bus_, kService, kInterface, "NotificationClosed", kPath,
+                                   &NotificationClient::on_closed, this);
     return bus_;
 }
 
@@ -96,8 +82,9 @@ bool NotificationClient::reachable() {
     GDBusConnection* bus = connection();
     if (!bus) return false;
     shell::GErrorHolder error;
-    auto owner = call_bus(bus, "NameHasOwner", g_variant_new("(s)", kService), "(b)", timeout_ms_,
-                          error.out());
+    auto owner =
+        platform::call_method(bus, platform::bus_daemon("NameHasOwner"),
+                              g_variant_new("(s)", kService), "(b)", timeout_ms_, error.out());
     if (!owner) {
         failed("cannot ask the session bus for a notification service", *error.out());
         return false;
@@ -107,8 +94,8 @@ bool NotificationClient::reachable() {
     if (has_owner) return true;
     // A service the bus starts on the first call counts as well.
     shell::GErrorHolder list_error;
-    auto names =
-        call_bus(bus, "ListActivatableNames", nullptr, "(as)", timeout_ms_, list_error.out());
+    auto names = platform::call_method(bus, platform::bus_daemon("ListActivatableNames"), nullptr,
+                                       "(as)", timeout_ms_, list_error.out());
     if (!names) return false;
     const gchar** list = nullptr;
     g_variant_get(names.get(), "(^a&s)", &list);
@@ -124,9 +111,8 @@ void NotificationClient::notify(const NotificationRequest& request,
     GDBusConnection* bus = connection();
     if (!bus) return;
     shell::GErrorHolder error;
-    VariantPtr reply(g_dbus_connection_call_sync(
-        bus, kService, kPath, kInterface, "Notify", notify_parameters(request),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, timeout_ms_, nullptr, error.out()));
+    auto reply = platform::call_method(bus, service_method("Notify"), notify_parameters(request),
+                                       "(u)", timeout_ms_, error.out());
     if (!reply) {
         failed("not shown", *error.out());
         return;
@@ -152,9 +138,9 @@ void NotificationClient::close(const std::vector<std::int64_t>& page_ids) {
     if (!bus) return;
     for (auto id : service_ids) {
         shell::GErrorHolder error;
-        VariantPtr reply(g_dbus_connection_call_sync(
-            bus, kService, kPath, kInterface, "CloseNotification", g_variant_new("(u)", id),
-            nullptr, G_DBUS_CALL_FLAGS_NONE, timeout_ms_, nullptr, error.out()));
+        auto reply =
+            platform::call_method(bus, service_method("CloseNotification"),
+                                  g_variant_new("(u)", id), nullptr, timeout_ms_, error.out());
         if (!reply) failed("not withdrawn", *error.out());
     }
 }

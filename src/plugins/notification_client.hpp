@@ -72,7 +72,4 @@ private:
     std::map<std::int64_t, Shown> shown_;  // by page id
 };
 
-// The session bus, as the application uses it.
-GDBusConnection* session_bus(GError** error);
-
 }  // namespace tarsel::plugins

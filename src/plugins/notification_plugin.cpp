@@ -3,6 +3,7 @@
 #include <climits>
 #include <memory>
 
+#include "platform/session_bus.hpp"
 #include "plugins/notification_client.hpp"
 
 namespace tarsel::plugins {
@@ -49,7 +50,7 @@ std::vector<std::int64_t> read_ids(const ArgReader& args) {
 }  // namespace
 
 void register_notification_plugin(shell::CommandRegistry& registry) {
-    auto client = std::make_shared<NotificationClient>(session_bus, kBusTimeoutMs);
+    auto client = std::make_shared<NotificationClient>(platform::session_bus, kBusTimeoutMs);
     const auto add = [&registry](const char* name, shell::CommandDecoder decode) {
         registry.add(std::string("plugin:notification|") + name, shell::CommandKind::Async,
                      std::move(decode));

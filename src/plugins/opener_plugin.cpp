@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <vector>
 
+#include "platform/session_bus.hpp"
 #include "shell/glib_ptr.hpp"
 
 namespace tarsel::plugins {
@@ -113,20 +115,16 @@ void register_open(shell::CommandRegistry& registry, const char* name, const cha
 // The file manager's own call selects the items in their folders.
 bool show_items(const std::vector<std::string>& uris) {
     GErrorHolder error;
-    auto bus = GObjectPtr<GDBusConnection>::adopt(
-        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    auto bus = GObjectPtr<GDBusConnection>::adopt(platform::session_bus(error.out()));
     if (!bus) return false;
     std::vector<const char*> list;
     for (const auto& uri : uris) list.push_back(uri.c_str());
     list.push_back(nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-        "org.freedesktop.FileManager1", "ShowItems",
-        g_variant_new("(^ass)", const_cast<char**>(list.data()), ""), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr, error.out());
-    if (!reply) return false;
-    g_variant_unref(reply);
-    return true;
+    const platform::BusMethod show{"org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                   "org.freedesktop.FileManager1", "ShowItems"};
+    return bool(platform::call_method(bus.get(), show,
+                                      g_variant_new("(^ass)", const_cast<char**>(list.data()), ""),
+                                      nullptr, kShowItemsTimeoutMs, error.out()));
 }
 
 void reveal(const std::vector<fs::path>& paths) {
@@ -175,6 +173,23 @@ std::string refused_url_message(std::string_view command, std::string_view url,
         Json(std::string(url)).dump(-1, ' ', false, Json::error_handler_t::replace);
     return std::string(command) + " refused " + shown + ": only " + std::string(allowed) +
            " (plain URI characters, others percent-encoded) may be opened";
+}
+
+void open_in_browser(std::string_view url) {
+    auto web = web_url(url);
+    if (!web) {
+        std::fprintf(stderr, "[opener] refused to open a link that is not http:// or https://\n");
+        return;
+    }
+    g_app_info_launch_default_for_uri_async(
+        web->c_str(), nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer) {
+            GErrorHolder error;
+            if (!g_app_info_launch_default_for_uri_finish(result, error.out()))
+                std::fprintf(stderr, "[opener] could not open a link in the browser: %s\n",
+                             error.message());
+        },
+        nullptr);
 }
 
 void register_opener_plugin(shell::CommandRegistry& registry) {

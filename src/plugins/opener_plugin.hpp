@@ -22,6 +22,10 @@ std::optional<std::string> web_url(std::string_view url);
 std::string refused_url_message(std::string_view command, std::string_view url,
                                 std::string_view allowed);
 
+// Hands an http:// or https:// link (checked as `web_url` does) to the user's browser
+// without waiting for it; anything else, or a failure, is only reported on stderr.
+void open_in_browser(std::string_view url);
+
 void register_opener_plugin(shell::CommandRegistry& registry);
 
 }  // namespace tarsel::plugins

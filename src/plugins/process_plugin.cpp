@@ -9,7 +9,9 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/session_bus.hpp"
 #include "plugins/process_relaunch.hpp"
+#include "shell/glib_ptr.hpp"
 
 namespace tarsel::plugins {
 namespace {
@@ -24,7 +26,7 @@ struct Ending {
 
 struct ProcessState {
     PluginContext* context = nullptr;
-    std::optional<LaunchImage> image;  // nullopt when /proc could not be read
+    std::optional<LaunchImage> image;  // nullopt when the system did not tell
     std::string image_problem;
     std::optional<Ending> ending;
     gulong shutdown_handler = 0;
@@ -37,18 +39,11 @@ void release_bus_name(GApplication* app) {
     GDBusConnection* bus = g_application_get_dbus_connection(app);
     const char* id = g_application_get_application_id(app);
     if (!bus || !id) return;
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
-        g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
-        &error);
-    if (reply) {
-        g_variant_unref(reply);
-    } else {
+    shell::GErrorHolder error;
+    if (!platform::call_method(bus, platform::bus_daemon("ReleaseName"), g_variant_new("(s)", id),
+                               "(u)", 2000, error.out()))
         std::fprintf(stderr, "[process] could not give up the bus name %s: %s\n", id,
-                     error->message);
-        g_error_free(error);
-    }
+                     error.message());
 }
 
 void on_shutdown(GApplication* app, gpointer) {

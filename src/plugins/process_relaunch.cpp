@@ -1,6 +1,5 @@
 #include "plugins/process_relaunch.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/syscall.h>
@@ -8,10 +7,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "platform/process_self.hpp"
 
 namespace tarsel::plugins {
 namespace {
@@ -20,17 +18,10 @@ namespace {
 // (the bus connection, terminal masters) must not outlive it.
 void close_on_exec_from(int first) {
     if (::syscall(SYS_close_range, first, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return;
-    const int own = ::dirfd(dir);
-    while (dirent* entry = ::readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (*end != '\0' || fd < first || fd == own) continue;
-        const int flags = ::fcntl(static_cast<int>(fd), F_GETFD);
-        if (flags >= 0) ::fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+    for (const int fd : platform::open_descriptors(first)) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
     }
-    ::closedir(dir);
 }
 
 }  // namespace
@@ -48,15 +39,12 @@ std::vector<std::string> split_cmdline(std::string_view raw) {
 
 LaunchImage capture_launch_image() {
     LaunchImage image;
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    const std::string raw((std::istreambuf_iterator<char>(cmdline)),
-                          std::istreambuf_iterator<char>());
-    image.argv = split_cmdline(raw);
+    const auto raw = platform::own_command_line();
+    const auto exe = platform::own_executable();
+    if (!raw || !exe) throw std::runtime_error("cannot read this process's command line");
+    image.argv = split_cmdline(*raw);
+    image.exe = *exe;
     char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (image.argv.empty() || n <= 0)
-        throw std::runtime_error("cannot read this process's command line");
-    image.exe.assign(path, static_cast<std::size_t>(n));
     if (!::getcwd(path, sizeof path)) throw std::runtime_error("cannot read the working folder");
     image.cwd = path;
     ::sigprocmask(SIG_BLOCK, nullptr, &image.blocked);
@@ -89,7 +77,7 @@ void exec_launch_image(const LaunchImage& image) {
     argv.push_back(nullptr);
     ::execv(image.exe.c_str(), argv.data());
     // The binary at that path is gone (a package update removed it): the running one.
-    if (errno == ENOENT) ::execv("/proc/self/exe", argv.data());
+    if (errno == ENOENT) ::execv(platform::running_executable_path(), argv.data());
 }
 
 }  // namespace tarsel::plugins

@@ -17,11 +17,11 @@ struct LaunchImage {
     std::vector<int> ignored;  // signals that were set to be ignored
 };
 
-// The NUL-separated contents of /proc/<pid>/cmdline as a list of arguments.
+// A NUL-separated command line (platform::own_command_line) as a list of arguments.
 std::vector<std::string> split_cmdline(std::string_view raw);
 
 // Reads this process's image; call it early, before anything changes the folder or the
-// signal state. Throws std::runtime_error when /proc cannot be read.
+// signal state. Throws std::runtime_error when the system does not tell.
 LaunchImage capture_launch_image();
 
 // Replaces this process with a fresh start of `image`: the working folder and signal

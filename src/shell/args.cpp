@@ -42,6 +42,13 @@ std::string excerpt(const Json& value) {
     return text;
 }
 
+// Names and system texts end at the first NUL: "keep\u0000.other" would reach the
+// system as "keep". Such text is refused rather than cut.
+bool has_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+constexpr const char* kNulProblem =
+    "contains a NUL character (\\u0000), which no name or path may hold";
+
 }  // namespace
 
 ArgError::ArgError(const std::string& command, const std::string& arg, const std::string& problem)
@@ -75,6 +82,12 @@ const Json* ArgReader::optional_value(const char* name) const {
 }
 
 std::string ArgReader::string(const char* name) const {
+    std::string text = content(name);
+    if (has_nul(text)) fail(name, std::string("the text ") + kNulProblem);
+    return text;
+}
+
+std::string ArgReader::content(const char* name) const {
     const Json& v = value(name);
     if (!v.is_string()) fail(name, expected("text", v));
     return v.get<std::string>();
@@ -84,7 +97,9 @@ std::optional<std::string> ArgReader::optional_string(const char* name) const {
     const Json* v = optional_value(name);
     if (!v) return std::nullopt;
     if (!v->is_string()) fail(name, expected("text or null", *v));
-    return v->get<std::string>();
+    std::string text = v->get<std::string>();
+    if (has_nul(text)) fail(name, std::string("the text ") + kNulProblem);
+    return text;
 }
 
 std::vector<std::string> ArgReader::string_list(const char* name) const {
@@ -95,6 +110,8 @@ std::vector<std::string> ArgReader::string_list(const char* name) const {
     for (const Json& item : v) {
         if (!item.is_string()) fail(name, expected("a list of text", v) + " item");
         out.push_back(item.get<std::string>());
+        if (has_nul(out.back()))
+            fail(name, "item " + std::to_string(out.size() - 1) + " " + kNulProblem);
     }
     return out;
 }
@@ -111,6 +128,9 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ArgReader::optio
             fail(name,
                  "the value of `" + it.key() + "` is " + type_name(it.value()) + ", expected text");
         out.emplace_back(it.key(), it.value().get<std::string>());
+        if (has_nul(out.back().first)) fail(name, std::string("a key ") + kNulProblem);
+        if (has_nul(out.back().second))
+            fail(name, "the value of `" + it.key() + "` " + kNulProblem);
     }
     return out;
 }

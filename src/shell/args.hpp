@@ -31,7 +31,10 @@ public:
 
     const std::string& command() const { return command_; }
 
+    // Text arguments name things (paths, keys, labels): a NUL inside one is refused. Only
+    // `content` (what is written into a file) may hold any character.
     std::string string(const char* name) const;
+    std::string content(const char* name) const;
     std::optional<std::string> optional_string(const char* name) const;  // absent or null
     std::vector<std::string> string_list(const char* name) const;
     // Keeps the object's member order: JSON objects are decoded in document order.

@@ -22,6 +22,8 @@ enum class CommandKind {
 // What a command returns: a JSON value, or bytes that reach the page as a Uint8Array.
 struct Bytes {
     ByteVector data;
+    // Whatever must live as long as `data` is on its way (a memory budget's reservation).
+    std::shared_ptr<const void> hold = nullptr;
 };
 using CommandResult = std::variant<Json, Bytes>;
 

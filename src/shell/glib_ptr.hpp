@@ -34,6 +34,18 @@ private:
     T* p_ = nullptr;
 };
 
+struct GVariantDeleter {
+    void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+// An owned GVariant.
+using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
+
+// Takes over a variant whether it came with a full reference (a call's reply) or a
+// floating one (fresh from g_variant_new), so the holder owns it either way.
+inline GVariantPtr adopt_variant(GVariant* v) {
+    return GVariantPtr(v ? g_variant_take_ref(v) : nullptr);
+}
+
 struct GFreeDeleter {
     void operator()(void* p) const { g_free(p); }
 };

@@ -83,6 +83,13 @@ TEST(ArgReader, EveryBadInputIsRejectedWithTheSameSentenceShape) {
         {R"({"data":{"bytes":0}})",  "data",  [](ArgReader& r) { r.bytes("data"); }, "expected bytes, got an object"},
         {R"({"data":{"$bytes":18446744073709551615}})", "data", [](ArgReader& r) { r.bytes("data"); }, "got an object"},
         {R"({"a":{"$bytes":0},"data":{"$bytes":0}})", "data", [](ArgReader& r) { r.bytes("a"); r.bytes("data"); }, "already used by another argument"},
+        // A NUL would end the name where the system reads it: "keep\u0000.other" is "keep".
+        {R"({"link":"keep\u0000.other"})", "link", [](ArgReader& r) { r.string("link"); }, "the text contains a NUL character"},
+        {R"({"link":"\u0000"})",     "link",  [](ArgReader& r) { r.string("link"); }, "NUL"},
+        {R"({"cwd":"/tmp\u0000"})",  "cwd",   [](ArgReader& r) { r.optional_string("cwd"); }, "NUL"},
+        {R"({"argv":["git","a\u0000b"]})", "argv", [](ArgReader& r) { r.string_list("argv"); }, "item 1 contains a NUL"},
+        {R"({"env":{"A":"1\u0000"}})", "env", [](ArgReader& r) { r.optional_string_map("env"); }, "the value of `A` contains a NUL"},
+        {R"({"env":{"A\u0000B":"1"}})", "env", [](ArgReader& r) { r.optional_string_map("env"); }, "a key contains a NUL"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -133,6 +140,14 @@ TEST(ArgReader, ReadsGoodValues) {
     EXPECT_EQ(r.optional_value("none"), nullptr);
     EXPECT_EQ(r.optional_value("absent"), nullptr);
     EXPECT_EQ(r.command(), "demo_cmd");
+}
+
+TEST(ArgReader, FileContentMayHoldAnyCharacter) {
+    const Json args = Json::parse(R"({"data":"a\u0000b"})");
+    ArgReader r("demo_cmd", args);
+    EXPECT_EQ(r.content("data"), std::string("a\0b", 3));
+    EXPECT_EQ(error_of(args, [](ArgReader& reader) { reader.content("absent"); }),
+              "invalid args `absent` for command `demo_cmd`: missing required key");
 }
 
 TEST(ArgReader, ByteErrorQuotesAShortExcerptThatIsStillValidText) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "host_test_support.hpp"
@@ -150,6 +151,35 @@ TEST_F(FsPluginTest, RefusedCallsTouchNothing) {
     EXPECT_EQ(slurp(home / "plant" / "gh" / "hosts.yml"), "planted");
     EXPECT_FALSE(fs::exists(home / "stolen"));
     EXPECT_FALSE(fs::exists(home / ".config"));
+}
+
+// A file's bytes hold their share of the read budget until the result is let go (sent to
+// the page), so reads that pile up faster than they are sent cannot grow without limit.
+TEST_F(FsPluginTest, ReadBytesHoldTheReadBudgetUntilTheResultIsGone) {
+    using namespace std::chrono_literals;
+    shell::CommandRegistry budgeted;
+    register_fs_plugin(budgeted, events, {home.string(), std::nullopt},
+                       {.bytes = 96 << 10, .max_waiting = 4, .max_wait = 50ms});
+    put(home / "big.bin", std::string(64 << 10, 'b'));
+    const auto read = [&](const char* command) {
+        shell::ArgReader reader(command, Json{{"path", at("big.bin")}});
+        return budgeted.find(command)->decode(reader)();
+    };
+    auto first = std::make_optional(read("plugin:fs|read_file"));
+    EXPECT_EQ(std::get<shell::Bytes>(*first).data.size(), 64u << 10);
+    for (const char* command : {"plugin:fs|read_file", "plugin:fs|read_text_file"}) {
+        try {
+            read(command);
+            ADD_FAILURE() << command << " did not wait for the budget";
+        } catch (const shell::CommandError& e) {
+            EXPECT_NE(std::string(e.what()).find("other reads did not finish in time"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    first.reset();
+    EXPECT_EQ(std::get<Json>(read("plugin:fs|read_text_file")).get<std::string>().size(), 64u << 10);
+    EXPECT_EQ(std::get<shell::Bytes>(read("plugin:fs|read_file")).data.size(), 64u << 10);
 }
 
 TEST_F(FsPluginTest, ArgumentMistakesAreReportedBeforeAnythingRuns) {

@@ -1,6 +1,13 @@
 #include "commands/git_runner.hpp"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +16,7 @@
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 #include "host_test_support.hpp"
 #include "shell/command_error.hpp"
@@ -223,6 +231,111 @@ TEST(GitRunner, LeavesNoDescriptorOrChildBehindOnAnyPath) {
     int status = 0;
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);  // no child left, reaped or not
     EXPECT_EQ(errno, ECHILD);
+}
+
+// A loopback web server that asks every request for a password, as a private remote does.
+class PasswordServer {
+public:
+    PasswordServer() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(socket_, 8) != 0 ||
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        port_ = ntohs(address.sin_port);
+    }
+    PasswordServer(const PasswordServer&) = delete;
+    PasswordServer& operator=(const PasswordServer&) = delete;
+    ~PasswordServer() {
+        ::shutdown(socket_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(socket_);
+    }
+
+    // Started only after any fork, so a child never inherits a half-held lock of this thread.
+    void serve() {
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0) return;
+                char request[4096];
+                [[maybe_unused]] const ssize_t n = ::read(client, request, sizeof request);
+                constexpr std::string_view kReply =
+                    "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"private\"\r\n"
+                    "Content-Length: 0\r\nConnection: close\r\n\r\n";
+                [[maybe_unused]] const ssize_t w = ::write(client, kReply.data(), kReply.size());
+                ::close(client);
+            }
+        });
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/repo.git"; }
+
+private:
+    int socket_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// Started from a terminal, with a password helper that never answers, git must still fail
+// at once rather than ask: the child below owns a terminal nobody types into, as an
+// application launched from a shell does, and runs git against a remote that wants a
+// password. Its findings come back through a pipe; silence means git is waiting.
+TEST(GitRunner, NeverWaitsOnATerminalOrAPasswordPrompt) {
+    TempDir dir;
+    const auto helper = dir / "askpass";
+    std::ofstream(helper) << "#!/bin/sh\nexec sleep 30\n";
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    PasswordServer server;
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        const auto say = [&](const std::string& text) {
+            [[maybe_unused]] const ssize_t n = ::write(report[1], text.data(), text.size());
+        };
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        // The first terminal a session leader opens becomes its controlling terminal.
+        if (::setsid() < 0 || master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+            ::open(::ptsname(master), O_RDWR) < 0 || ::open("/dev/tty", O_RDWR) < 0) {
+            say("no terminal for the test");
+            ::_exit(1);
+        }
+        ::setenv("GIT_ASKPASS", helper.c_str(), 1);
+        ::setenv("SSH_ASKPASS", helper.c_str(), 1);
+        try {
+            const GitRunResult remote =
+                run_git(dir.path(), {"-c", "credential.helper=", "ls-remote", server.url()},
+                        confined_to(dir));
+            const GitRunResult tty =
+                run_alias(dir, "(: </dev/tty) 2>/dev/null && echo tty || echo none");
+            say(remote.stderr_text + "|" + std::to_string(remote.code) + "|" + tty.stdout_text);
+        } catch (const std::exception& e) {
+            say(std::string("run_git failed: ") + e.what());
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    server.serve();
+    std::string said;
+    pollfd readable{report[0], POLLIN, 0};
+    char buffer[4096];
+    while (::poll(&readable, 1, 20000) > 0) {
+        const ssize_t n = ::read(report[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(report[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_FALSE(said.empty()) << "git was still waiting for an answer after 20 s";
+    EXPECT_NE(said.find("terminal prompts disabled"), std::string::npos) << said;
+    EXPECT_NE(said.find("|128|"), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("|none\n")) << said;
 }
 
 TEST(Utf8Lossy, ReplacesEachMaximalIllFormedSubpart) {

@@ -92,9 +92,15 @@ TEST_F(HostCommands, MalformedArgumentsAreRejectedBeforeAnythingRuns) {
         {"link_dir", {{"link", (dir_ / "l").string()}}, "target"},
         {"link_dir", {{"link", nullptr}, {"target", "t"}}, "link"},
         {"unlink_dir", Json::object(), "link"},
+        // Cut at the NUL, these would name "keep", a real link.
+        {"unlink_dir", {{"link", (dir_ / "keep").string() + std::string("\0.other", 7)}}, "link"},
+        {"link_dir", {{"link", (dir_ / "keep").string() + std::string("\0x", 2)}, {"target", "t"}}, "link"},
+        {"run_git", {{"cwd", "/"}, {"args", {"rm", std::string("-r\0f", 4)}}}, "args"},
         {"run_schtasks", {{"args", "/Query"}}, "args"},
         {"run_schtasks", Json::object(), "args"},
     };
+    fs::create_directory(dir_ / "repo");
+    fs::create_directory_symlink(dir_ / "repo", dir_ / "keep");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
         const shell::Command* command = registry_.find(c.command);
@@ -111,6 +117,7 @@ TEST_F(HostCommands, MalformedArgumentsAreRejectedBeforeAnythingRuns) {
         }
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "l")));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "keep")) << "a refused call removed nothing";
 }
 
 TEST_F(HostCommands, AvailableShellsListsOnlyExecutableProgramsInPreferenceOrder) {

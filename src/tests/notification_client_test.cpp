@@ -9,17 +9,16 @@
 #include <string>
 
 #include "host_test_support.hpp"
+#include "platform/session_bus.hpp"
+#include "shell/glib_ptr.hpp"
 
 namespace tarsel::plugins {
 namespace {
 
 std::string printed(GVariant* floating) {
-    GVariant* value = g_variant_ref_sink(floating);
-    gchar* text = g_variant_print(value, TRUE);
-    std::string out = text;
-    g_free(text);
-    g_variant_unref(value);
-    return out;
+    const shell::GVariantPtr value = shell::adopt_variant(floating);
+    const shell::GCharPtr text(g_variant_print(value.get(), TRUE));
+    return text.get();
 }
 
 TEST(NotificationPayload, CarriesTheAppNameAndASoundHintOnlyWhenAsked) {
@@ -158,12 +157,9 @@ TEST_F(NotificationBus, ASilentServiceTimesOut) {
                                           node->interfaces[0], &vtable, nullptr, nullptr, nullptr);
     g_main_context_pop_thread_default(never_run);
     ASSERT_NE(object, 0u);
-    GVariant* owned = g_dbus_connection_call_sync(
-        service, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-    ASSERT_NE(owned, nullptr);
-    g_variant_unref(owned);
+    ASSERT_TRUE(platform::call_method(service, platform::bus_daemon("RequestName"),
+                                      g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
+                                      nullptr, 2000, nullptr));
 
     NotificationClient client(source_, 300);
     EXPECT_TRUE(client.reachable());

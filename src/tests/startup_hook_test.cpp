@@ -39,6 +39,35 @@ TEST(StartupHook, SweepDeletesOnlyLeftoverShellIntegrationScripts) {
     EXPECT_EQ(sweep_stale_shell_scripts(dir / "missing"), 0u);
 }
 
+TEST(StartupHook, SweepDeletesOnlyUnfinishedWritesInsideTheDataFolder) {
+    TempDir data;
+    TempDir outside;
+    struct Case {
+        fs::path file;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".settings.json.tarsel-0123456789ab.tmp", true},
+        {"stores/nested/.tabs.json.tarsel-00000000000f.tmp", true},
+        {"settings.json", false},
+        {".settings.json.tmp", false},
+        {"settings.json.tarsel-0123456789ab.tmp", false},  // not hidden: not one of ours
+        {"settings.json.corrupt", false},
+        {"webview/.x.tarsel-0123456789ab.tmp", false},  // the web view's storage is left alone
+    };
+    for (const Case& c : cases) test::put(data / c.file, "x");
+    test::put(outside / ".linked.tarsel-0123456789ab.tmp", "x");
+    fs::create_directory_symlink(outside.path(), data / "link");
+    fs::create_directory(data / ".dir.tarsel-0123456789ab.tmp");
+
+    EXPECT_EQ(sweep_store_temp_files(data.path()), 2u);
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(data / c.file), !c.removed) << c.file;
+    EXPECT_TRUE(fs::exists(outside / ".linked.tarsel-0123456789ab.tmp"));
+    EXPECT_TRUE(fs::is_directory(data / ".dir.tarsel-0123456789ab.tmp"));
+    EXPECT_EQ(sweep_store_temp_files(data / "missing"), 0u);
+    EXPECT_EQ(sweep_store_temp_files(std::nullopt), 0u);
+}
+
 TEST(StartupHook, ModelsDirIsCreatedWithParentsAndNeverThrows) {
     TempDir dir;
     ensure_models_dir(dir / "a" / "b");
