@@ -11,10 +11,9 @@ import { errorMessage } from "../../foundation/ipc";
 import { openUrl } from "../../foundation/opener";
 import type { Pane } from "../records";
 import { useWorkspaceStore } from "../workspaceStore";
-import { installInputForensics } from "./forensics";
 import { findPastedImage } from "./imagePaste";
+import { usePaneHub } from "./paneHub";
 import { initialSize, TerminalSession } from "./terminalSession";
-import { holdWindowRefocus } from "./windowRefocus";
 import { terminalOptions, terminalTheme } from "./xtermOptions";
 import "./terminal.css";
 
@@ -41,6 +40,7 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
   const frameRef = useRef<HTMLDivElement>(null);
   const screenRef = useRef<HTMLDivElement>(null);
   const sessionRef = useRef<TerminalSession | null>(null);
+  const hub = usePaneHub();
   // Read by the session's timers and by the mount, which must not rerun for these.
   const paneRef = useRef(pane);
   const activeRef = useRef(active);
@@ -55,7 +55,7 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
     const frame = frameRef.current;
     const screen = screenRef.current;
     if (!frame || !screen) return;
-    installInputForensics();
+    hub.forensics.install();
     const settings = useWorkspaceStore.getState();
     let terminal: Terminal;
     const fit = new FitAddon();
@@ -93,6 +93,7 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
       isVisible: () => visibleRef.current && hasSize(screen),
       isActive: () => activeRef.current,
       respawnPane: (paneId) => useWorkspaceStore.getState().respawnPane(paneId),
+      hub,
     });
     sessionRef.current = session;
 
@@ -137,7 +138,7 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
         session.fitAndResize();
       }
     });
-    const releaseRefocus = holdWindowRefocus(activePaneOfActiveTab);
+    const releaseRefocus = hub.refocus.hold(activePaneOfActiveTab);
 
     return () => {
       releaseRefocus();
@@ -150,7 +151,7 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
       session.dispose();
       terminal.dispose();
     };
-  }, [pane.id]);
+  }, [pane.id, hub]);
 
   useEffect(() => {
     if (active) sessionRef.current?.focus();

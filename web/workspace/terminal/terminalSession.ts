@@ -11,14 +11,13 @@ import { clearPaneBlocks, setPaneBlocks } from "../paneBlocks";
 import type { Pane } from "../records";
 import { BlockDelivery } from "./blockDelivery";
 import { droppedText, type DroppedData, typedDrop } from "./fileDrop";
-import { type PaneCounters, registerPaneCounters } from "./forensics";
+import type { PaneCounters } from "./forensics";
 import { pasteImage, type PastedImage } from "./imagePaste";
 import { InputLine } from "./inputLine";
 import { IntegrationHiding } from "./integrationHiding";
 import { IntegrationInjection } from "./integrationInjection";
-import { registerLiveSession } from "./liveSessions";
 import { OutputPacer } from "./outputPacing";
-import { injectIntoPane, registerPaneFocus, registerPaneInput } from "./paneChannels";
+import type { PaneHub } from "./paneHub";
 import { type PtyChunk, PtyClient, type PtyExit, type PtySpawnOptions } from "./ptyClient";
 import { SessionTimers, type CancelFrame, type RequestFrame } from "./sessionTimers";
 import { type ShellLaunch, shellLaunch } from "./shells";
@@ -69,6 +68,8 @@ export interface TerminalSessionOptions {
   isVisible(): boolean;
   isActive(): boolean;
   respawnPane(paneId: string): void;
+  /** What the page's panes share: sessions, channels, forensics. */
+  hub: PaneHub;
 
   // Seams for tests; the defaults are the real services.
   createPty?: (file: string, args: string[], options: PtySpawnOptions) => PtySession;
@@ -132,7 +133,7 @@ export class TerminalSession {
     let pty: PtySession;
     try {
       launch = shellLaunch(options.shell);
-      const create = options.createPty ?? ((f, a, o) => new PtyClient(f, a, o));
+      const create = options.createPty ?? ((f, a, o) => new PtyClient(f, a, o, this.log));
       pty = create(launch.program, launch.args, {
         cols: size.cols,
         rows: size.rows,
@@ -152,7 +153,11 @@ export class TerminalSession {
       if (!this.disposed) this.spawnFailed(err);
     });
 
-    this.cleanups.push(registerLiveSession(pty), registerPaneCounters(this.paneId, this.counters));
+    const { hub } = options;
+    this.cleanups.push(
+      hub.sessions.add(pty),
+      hub.forensics.registerPaneCounters(this.paneId, this.counters),
+    );
     const timers = this.timers;
     this.blocks = new BlockDelivery({
       paneId: this.paneId,
@@ -167,10 +172,10 @@ export class TerminalSession {
       pty.onData(this.onChunk),
       pty.onExit(this.onExit),
       pty.onReadLoopEnd(() => readLoopEnded(watched)),
-      registerPaneInput(this.paneId, (text) => {
+      hub.channels.registerInput(this.paneId, (text) => {
         if (!this.hasExited) void pty.write(text);
       }),
-      registerPaneFocus(this.paneId, () => this.terminal.focus()),
+      hub.channels.registerFocus(this.paneId, () => this.terminal.focus()),
     );
     const input = this.terminal.onData((data) => this.handleInput(data));
     const binary = this.terminal.onBinary((data) => this.handleBinary(data));
@@ -252,7 +257,7 @@ export class TerminalSession {
     return pasteImage(image, {
       note: (text) => this.print(noteLine(text)),
       save: (name, data) => saveIntoWorkFolder(name, data, this.pane.cwd),
-      inject: (text) => injectIntoPane(this.paneId, text),
+      inject: (text) => this.options.hub.channels.inject(this.paneId, text),
     });
   }
 
@@ -372,6 +377,12 @@ export class TerminalSession {
     for (let i = 0; i < data.length; i++) bytes[i] = data.charCodeAt(i) & 0xff;
     void this.pty.write(bytes);
   }
+
+  /** The PTY client's failures go to the console and, for reads and writes, the forensics. */
+  private readonly log = (message: string): void => {
+    console.error(message);
+    this.options.hub.forensics.noteLoggedMessage(message);
+  };
 
   private print(text: string): void {
     if (!this.disposed) this.safely(() => this.terminal.write(text));
