@@ -94,6 +94,8 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
       isActive: () => activeRef.current,
       respawnPane: (paneId) => useWorkspaceStore.getState().respawnPane(paneId),
       hub,
+      outputPriority: () =>
+        !visibleRef.current ? "hidden" : activeRef.current ? "focused" : "background",
     });
     sessionRef.current = session;
 
@@ -156,6 +158,10 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
   useEffect(() => {
     if (active) sessionRef.current?.focus();
   }, [active]);
+
+  useEffect(() => {
+    if (active || visible) sessionRef.current?.showHeldOutput();
+  }, [active, visible]);
 
   useEffect(() => {
     if (!visible || !activeRef.current) return;

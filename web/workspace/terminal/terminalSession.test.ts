@@ -364,6 +364,32 @@ describe("output", () => {
   });
 });
 
+describe("a pane out of focus", () => {
+  it("holds its output back and shows it before its own lines", async () => {
+    const m = mount(
+      { agentConfig: { name: "C", cliCommand: "claude" } },
+      { outputPriority: () => "hidden" },
+    );
+    await m.output("held ");
+    await m.output("back");
+    expect(m.terminal.text()).toBe("");
+    await m.exit(0);
+    expect(m.terminal.text()).toBe("held back\r\n[process exited with code 0]\r\n");
+  });
+
+  it("shows what it held once it comes into view, and marks the page while it floods", async () => {
+    const m = mount(
+      { agentConfig: { name: "C", cliCommand: "claude" } },
+      { outputPriority: () => "background" },
+    );
+    await m.output(new Uint8Array(96 * 1024).fill(0x61));
+    expect(m.terminal.written).toEqual([]);
+    m.session.showHeldOutput();
+    expect(m.terminal.text()).toHaveLength(96 * 1024);
+    expect(m.hub.streaming.streaming).toBe(true);
+  });
+});
+
 describe("exit", () => {
   it("writes the exit line, answers the first key after it once, sends nothing more", async () => {
     const m = mount({ agentConfig: { name: "C", cliCommand: "claude" } });

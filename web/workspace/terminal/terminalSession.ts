@@ -16,7 +16,7 @@ import { pasteImage, type PastedImage } from "./imagePaste";
 import { InputLine } from "./inputLine";
 import { IntegrationHiding } from "./integrationHiding";
 import { IntegrationInjection } from "./integrationInjection";
-import { OutputPacer } from "./outputPacing";
+import { type OutputPriority, OutputPacer } from "./outputPacing";
 import type { PaneHub } from "./paneHub";
 import { type PtyChunk, PtyClient, type PtyExit, type PtySpawnOptions } from "./ptyClient";
 import { SessionTimers, type CancelFrame, type RequestFrame } from "./sessionTimers";
@@ -70,6 +70,8 @@ export interface TerminalSessionOptions {
   respawnPane(paneId: string): void;
   /** What the page's panes share: sessions, channels, forensics. */
   hub: PaneHub;
+  /** Whether the pane is the focused one, another on screen, or hidden; read per chunk. */
+  outputPriority?: () => OutputPriority;
 
   // Seams for tests; the defaults are the real services.
   createPty?: (file: string, args: string[], options: PtySpawnOptions) => PtySession;
@@ -146,7 +148,7 @@ export class TerminalSession {
     }
     this.pty = pty;
     this.ptySize = size;
-    this.pacer = new OutputPacer(this.terminal, pty);
+    this.pacer = new OutputPacer(this.terminal, pty, options.outputPriority);
     const watched = this.watched(pty);
     watchSilence(watched);
     pty.spawned.catch((err: unknown) => {
@@ -252,6 +254,11 @@ export class TerminalSession {
     if (!this.disposed) this.terminal.focus();
   }
 
+  /** The pane came into focus or into view: what it held back is shown now. */
+  showHeldOutput(): void {
+    if (!this.disposed) this.pacer?.flush();
+  }
+
   /** Saves a pasted image into the working folder and types its path. */
   pasteImage(image: PastedImage): Promise<void> {
     return pasteImage(image, {
@@ -278,6 +285,7 @@ export class TerminalSession {
     if (this.disposed) return;
     this.disposed = true;
     this.timers.dispose();
+    this.pacer?.dispose();
     this.injection?.dispose();
     this.launcher?.dispose();
     this.blocks?.dispose();
@@ -299,7 +307,10 @@ export class TerminalSession {
     this.counters.bytesReceived += length;
     this.launcher?.onOutput(length);
     const hiding = this.hiding.active;
-    if (!hiding) this.pacer?.show(chunk);
+    if (!hiding) {
+      this.options.hub.streaming.output(length);
+      this.pacer?.show(chunk);
+    }
     const blocks = this.blocks;
     if (!blocks) return;
     const started = performance.now();
@@ -384,8 +395,11 @@ export class TerminalSession {
     this.options.hub.forensics.noteLoggedMessage(message);
   };
 
+  /** Writes the session's own lines, after any output still held back. */
   private print(text: string): void {
-    if (!this.disposed) this.safely(() => this.terminal.write(text));
+    if (this.disposed) return;
+    this.pacer?.flush();
+    this.safely(() => this.terminal.write(text));
   }
 
   private safely(run: () => void): void {
