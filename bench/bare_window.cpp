@@ -1,7 +1,8 @@
 // The smallest fair baseline for start-up time: one GTK window with one WebKit view that
 // loads a static page from memory. It reports "[startup] page ready after N ms" the way the
 // application does, so both are timed alike: steady clock from process start to the moment
-// the page's script reaches the native side.
+// the page's script reaches the native side once its first frame is painted (a task queued
+// from a frame callback runs after that frame's rendering, as in the application's page).
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -19,7 +20,10 @@ const auto kProcessStart = std::chrono::steady_clock::now();
 constexpr const char* kPage = R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>bare</title></head>
 <body><p>bare window</p>
-<script>window.webkit.messageHandlers.ready.postMessage(null);</script>
+<script>
+const ready = () => window.webkit.messageHandlers.ready.postMessage(null);
+requestAnimationFrame(() => setTimeout(ready, 0));
+</script>
 </body></html>)HTML";
 
 void on_ready(WebKitUserContentManager*, gpointer /* the message's value */, gpointer) {

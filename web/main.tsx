@@ -11,6 +11,7 @@ import { AppErrorBoundary, AppErrorScreen } from "./frame/ErrorScreens";
 import { installErrorLoggers } from "./frame/errorLoggers";
 import { startOpenFolderEvents } from "./frame/openFolder";
 import { applyStoredZoom } from "./frame/pageZoom";
+import { PaneHub, PaneHubProvider } from "./workspace/terminal/paneHub";
 
 installErrorLoggers();
 applyStoredZoom();
@@ -35,6 +36,9 @@ function signalReadyAfterPaint(): void {
   setTimeout(send, 2000);
 }
 
+// The terminal panes of this page: their sessions end with it.
+const paneHub = new PaneHub();
+
 const container = document.getElementById("root");
 if (container === null) throw new Error("The page has no #root element.");
 const root = createRoot(container);
@@ -47,7 +51,9 @@ async function start(): Promise<void> {
   const { App } = await import("./App");
   render(
     <AppErrorBoundary>
-      <App />
+      <PaneHubProvider value={paneHub}>
+        <App />
+      </PaneHubProvider>
     </AppErrorBoundary>,
   );
 }

@@ -10,13 +10,12 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { errorMessage } from "../../foundation/ipc";
 import type { Pane } from "../records";
 import { useWorkspaceStore } from "../workspaceStore";
-import { installInputForensics } from "./forensics";
 import { findPastedImage } from "./imagePaste";
 import { findColours, TerminalEssentials } from "./terminalEssentials";
 import { TerminalEssentialsLayer } from "./TerminalEssentialsLayer";
 import { openTerminalLink, terminalLinkHandler } from "./terminalLinks";
+import { usePaneHub } from "./paneHub";
 import { initialSize, TerminalSession } from "./terminalSession";
-import { holdWindowRefocus } from "./windowRefocus";
 import { terminalOptions, terminalTheme } from "./xtermOptions";
 import "./terminal.css";
 
@@ -38,6 +37,7 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
   const screenRef = useRef<HTMLDivElement>(null);
   const sessionRef = useRef<TerminalSession | null>(null);
   const [essentials, setEssentials] = useState<TerminalEssentials | null>(null);
+  const hub = usePaneHub();
   // Read by the session's timers and by the mount, which must not rerun for these.
   const paneRef = useRef(pane);
   const activeRef = useRef(active);
@@ -52,7 +52,7 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
     const frame = frameRef.current;
     const screen = screenRef.current;
     if (!frame || !screen) return;
-    installInputForensics();
+    hub.forensics.install();
     const settings = useWorkspaceStore.getState();
     let terminal: Terminal;
     const fit = new FitAddon();
@@ -92,6 +92,9 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
       isVisible: () => visibleRef.current && hasSize(screen),
       isActive: () => activeRef.current,
       respawnPane: (paneId) => useWorkspaceStore.getState().respawnPane(paneId),
+      hub,
+      outputPriority: () =>
+        !visibleRef.current ? "hidden" : activeRef.current ? "focused" : "background",
     });
     sessionRef.current = session;
     const extras = new TerminalEssentials(terminal, search, () =>
@@ -141,7 +144,7 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
         session.fitAndResize();
       }
     });
-    const releaseRefocus = holdWindowRefocus(activePaneOfActiveTab);
+    const releaseRefocus = hub.refocus.hold(activePaneOfActiveTab);
 
     return () => {
       releaseRefocus();
@@ -156,11 +159,15 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
       session.dispose();
       terminal.dispose();
     };
-  }, [pane.id]);
+  }, [pane.id, hub]);
 
   useEffect(() => {
     if (active) sessionRef.current?.focus();
   }, [active]);
+
+  useEffect(() => {
+    if (active || visible) sessionRef.current?.showHeldOutput();
+  }, [active, visible]);
 
   useEffect(() => {
     if (!visible || !activeRef.current) return;

@@ -4,16 +4,14 @@ import { describe, expect, it } from "vitest";
 import {
   describeElement,
   type ForensicsEntry,
+  Forensics,
   ForensicsRing,
-  forensicsDump,
-  installInputForensics,
   keyEvent,
-  noteLoggedMessage,
-  registerPaneCounters,
 } from "./forensics";
 
 const noMods = { altKey: false, ctrlKey: false, metaKey: false, shiftKey: false };
-const newest = (n: number): ForensicsEntry[] => forensicsDump().entries.slice(-n);
+const forensics = new Forensics();
+const newest = (n: number): ForensicsEntry[] => forensics.dump().entries.slice(-n);
 
 describe("forensics ring", () => {
   it("keeps the newest 200 entries in order", () => {
@@ -51,9 +49,9 @@ describe("what an event records", () => {
   });
 
   it("keeps only terminal read and write failures of the log, cut to 300 characters", () => {
-    noteLoggedMessage("[TERM] Reading error: " + "e".repeat(400));
-    noteLoggedMessage("[TERM] Resize error: nope");
-    noteLoggedMessage("[TERM] Writing error: Pty already killed");
+    forensics.noteLoggedMessage("[TERM] Reading error: " + "e".repeat(400));
+    forensics.noteLoggedMessage("[TERM] Resize error: nope");
+    forensics.noteLoggedMessage("[TERM] Writing error: Pty already killed");
     const logged = newest(2).map((e) => (e.kind === "log" ? e.message : e.kind));
     expect(logged.map((m) => m.length)).toEqual([300, 40]);
     expect(logged[1]).toBe("[TERM] Writing error: Pty already killed");
@@ -62,10 +60,10 @@ describe("what an event records", () => {
 
 describe("dump", () => {
   it("records page input and reports the live counters of mounted panes", () => {
-    installInputForensics();
-    installInputForensics();
+    forensics.install();
+    forensics.install();
     const counters = { keysSent: 0, bytesReceived: 0 };
-    const off = registerPaneCounters("pane-1", counters);
+    const off = forensics.registerPaneCounters("pane-1", counters);
     counters.keysSent = 3;
     counters.bytesReceived = 4096;
 
@@ -90,6 +88,6 @@ describe("dump", () => {
       { kind: "window-blur" },
     ]);
     off();
-    expect(forensicsDump().panes).toEqual({});
+    expect(forensics.dump().panes).toEqual({});
   });
 });

@@ -55,36 +55,6 @@ export class ForensicsRing {
   }
 }
 
-const ring = new ForensicsRing();
-const panes = new Map<string, PaneCounters>();
-
-export function recordForensics(event: ForensicsEvent, t: number = Date.now()): void {
-  ring.push({ ...event, t });
-}
-
-/** Keeps a logged message when it reports a terminal read or write failure. */
-export function noteLoggedMessage(message: string): void {
-  if (message.includes("Reading error") || message.includes("Writing error")) {
-    recordForensics({ kind: "log", message: message.slice(0, LOG_CHARS) });
-  }
-}
-
-/** The counters object is read live at dump time. Returns the unregister function. */
-export function registerPaneCounters(paneId: string, counters: PaneCounters): () => void {
-  panes.set(paneId, counters);
-  return () => {
-    if (panes.get(paneId) === counters) panes.delete(paneId);
-  };
-}
-
-export function forensicsDump(): ForensicsDump {
-  const byPane: Record<string, PaneCounters> = {};
-  for (const [id, { keysSent, bytesReceived, parseMs }] of panes) {
-    byPane[id] = parseMs === undefined ? { keysSent, bytesReceived } : { keysSent, bytesReceived, parseMs };
-  }
-  return { entries: ring.entries(), panes: byPane };
-}
-
 interface KeyLike {
   key: string;
   altKey: boolean;
@@ -121,36 +91,70 @@ declare global {
   }
 }
 
-let installed = false;
+/** The page's input events and the counters of its mounted panes. */
+export class Forensics {
+  private readonly ring = new ForensicsRing();
+  private readonly panes = new Map<string, PaneCounters>();
+  private installed = false;
 
-/** Starts recording the page's input events; later calls do nothing. */
-export function installInputForensics(): void {
-  if (installed || typeof window === "undefined") return;
-  installed = true;
-  const capture = { capture: true, passive: true };
-  window.addEventListener("keydown", (e) => recordForensics(keyEvent(e)), capture);
-  window.addEventListener(
-    "mousedown",
-    (e) =>
-      recordForensics({
-        kind: "mouse",
-        button: e.button,
-        mods: modifiersOf(e),
-        controlState: e.getModifierState?.("Control") ?? e.ctrlKey,
-      }),
-    capture,
-  );
-  window.addEventListener(
-    "focusin",
-    (e) =>
-      recordForensics({
-        kind: "focus",
-        element: describeElement(e.target instanceof Element ? e.target : null),
-        documentHasFocus: document.hasFocus(),
-      }),
-    capture,
-  );
-  window.addEventListener("focus", () => recordForensics({ kind: "window-focus" }));
-  window.addEventListener("blur", () => recordForensics({ kind: "window-blur" }));
-  window.__inputForensics = { dump: forensicsDump };
+  record(event: ForensicsEvent, t: number = Date.now()): void {
+    this.ring.push({ ...event, t });
+  }
+
+  /** Keeps a logged message when it reports a terminal read or write failure. */
+  noteLoggedMessage(message: string): void {
+    if (message.includes("Reading error") || message.includes("Writing error")) {
+      this.record({ kind: "log", message: message.slice(0, LOG_CHARS) });
+    }
+  }
+
+  /** The counters object is read live at dump time. Returns the unregister function. */
+  registerPaneCounters(paneId: string, counters: PaneCounters): () => void {
+    this.panes.set(paneId, counters);
+    return () => {
+      if (this.panes.get(paneId) === counters) this.panes.delete(paneId);
+    };
+  }
+
+  readonly dump = (): ForensicsDump => {
+    const byPane: Record<string, PaneCounters> = {};
+    for (const [id, { keysSent, bytesReceived, parseMs }] of this.panes) {
+      byPane[id] =
+        parseMs === undefined ? { keysSent, bytesReceived } : { keysSent, bytesReceived, parseMs };
+    }
+    return { entries: this.ring.entries(), panes: byPane };
+  };
+
+  /** Starts recording the page's input events; later calls do nothing. */
+  install(): void {
+    if (this.installed || typeof window === "undefined") return;
+    this.installed = true;
+    const record = (event: ForensicsEvent): void => this.record(event);
+    const capture = { capture: true, passive: true };
+    window.addEventListener("keydown", (e) => record(keyEvent(e)), capture);
+    window.addEventListener(
+      "mousedown",
+      (e) =>
+        record({
+          kind: "mouse",
+          button: e.button,
+          mods: modifiersOf(e),
+          controlState: e.getModifierState?.("Control") ?? e.ctrlKey,
+        }),
+      capture,
+    );
+    window.addEventListener(
+      "focusin",
+      (e) =>
+        record({
+          kind: "focus",
+          element: describeElement(e.target instanceof Element ? e.target : null),
+          documentHasFocus: document.hasFocus(),
+        }),
+      capture,
+    );
+    window.addEventListener("focus", () => record({ kind: "window-focus" }));
+    window.addEventListener("blur", () => record({ kind: "window-blur" }));
+    window.__inputForensics = { dump: this.dump };
+  }
 }

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from "vitest";
 
-import { liveSessionCount, registerLiveSession } from "./liveSessions";
+import { LiveSessions } from "./liveSessions";
 
 describe("live sessions", () => {
   it.each(["pagehide", "beforeunload"])("kills every registered session on %s", (event) => {
@@ -13,16 +13,17 @@ describe("live sessions", () => {
       }),
     };
     const gone = { kill: vi.fn() };
-    registerLiveSession(refusing);
-    registerLiveSession(throwing);
-    registerLiveSession(kept);
-    registerLiveSession(gone)();
+    const sessions = new LiveSessions();
+    sessions.add(refusing);
+    sessions.add(throwing);
+    sessions.add(kept);
+    sessions.add(gone)();
 
     window.dispatchEvent(new Event(event));
     window.dispatchEvent(new Event(event));
 
     expect([kept, refusing, throwing].map((s) => s.kill.mock.calls.length)).toEqual([1, 1, 1]);
     expect(gone.kill).not.toHaveBeenCalled();
-    expect(liveSessionCount()).toBe(0);
+    expect(sessions.count).toBe(0);
   });
 });

@@ -5,39 +5,41 @@ export interface KillableSession {
   kill(): unknown;
 }
 
-const live = new Set<KillableSession>();
-let hooked = false;
+export class LiveSessions {
+  private readonly live = new Set<KillableSession>();
+  private hooked = false;
 
-export function registerLiveSession(session: KillableSession): () => void {
-  hookUnload();
-  live.add(session);
-  return () => {
-    live.delete(session);
-  };
-}
-
-export function liveSessionCount(): number {
-  return live.size;
-}
-
-/** Kills every registered session, ignoring failures, and forgets them. */
-export function killLiveSessions(): void {
-  const sessions = [...live];
-  live.clear();
-  for (const session of sessions) {
-    try {
-      void Promise.resolve(session.kill()).catch(() => {});
-    } catch {
-      // The page is going away; nothing can be done about a session that refuses.
-    }
+  add(session: KillableSession): () => void {
+    this.hookUnload();
+    this.live.add(session);
+    return () => {
+      this.live.delete(session);
+    };
   }
-}
 
-function hookUnload(): void {
-  if (hooked || typeof window === "undefined") return;
-  hooked = true;
-  // pagehide covers navigations where beforeunload never fires; killing twice is harmless
-  // because the set is emptied by the first.
-  window.addEventListener("pagehide", killLiveSessions);
-  window.addEventListener("beforeunload", killLiveSessions);
+  get count(): number {
+    return this.live.size;
+  }
+
+  /** Kills every registered session, ignoring failures, and forgets them. */
+  readonly killAll = (): void => {
+    const sessions = [...this.live];
+    this.live.clear();
+    for (const session of sessions) {
+      try {
+        void Promise.resolve(session.kill()).catch(() => {});
+      } catch {
+        // The page is going away; nothing can be done about a session that refuses.
+      }
+    }
+  };
+
+  private hookUnload(): void {
+    if (this.hooked || typeof window === "undefined") return;
+    this.hooked = true;
+    // pagehide covers navigations where beforeunload never fires; killing twice is harmless
+    // because the set is emptied by the first.
+    window.addEventListener("pagehide", this.killAll);
+    window.addEventListener("beforeunload", this.killAll);
+  }
 }

@@ -1,11 +1,22 @@
-// Flow control towards the terminal component: output is written as it comes, with a write
-// callback asked for every ~128 KiB; reading pauses while more than 8 of them are outstanding
-// and resumes at 2, so a flood cannot queue more than the terminal can draw.
+// Output towards the terminal component, paced so that one flooding pane cannot take the
+// page from the others or from the user's typing:
+// - the focused pane's output is written as it comes;
+// - a pane that is not focused has its output held and written in one piece every 50 ms,
+//   a hidden one (a background tab) every second, so they parse in large batches and draw
+//   at a reduced rate;
+// - reading pauses while more than 1 MiB is held or written but not yet taken in by the
+//   terminal (its write callbacks, asked for every ~128 KiB), and resumes at 256 KiB.
 import type { PtyChunk } from "./ptyClient";
 
+export type OutputPriority = "focused" | "background" | "hidden";
+
+const FLUSH_MS: Record<Exclude<OutputPriority, "focused">, number> = {
+  background: 50,
+  hidden: 1000,
+};
 const CALLBACK_BYTES = 128 * 1024;
-const HIGH_CALLBACKS = 8;
-const LOW_CALLBACKS = 2;
+const PAUSE_BYTES = 1024 * 1024;
+const RESUME_BYTES = 256 * 1024;
 
 export interface PacedTerminal {
   write(data: string | Uint8Array, callback?: () => void): void;
@@ -16,37 +27,117 @@ export interface PacedReader {
   resumeReading(): void;
 }
 
+/** Runs of byte chunks joined into one array each; text chunks stay as they are. */
+export function joinChunks(chunks: readonly PtyChunk[]): PtyChunk[] {
+  const out: PtyChunk[] = [];
+  let run: Uint8Array[] = [];
+  const endRun = (): void => {
+    if (run.length === 1) out.push(run[0]!);
+    else if (run.length > 1) {
+      const joined = new Uint8Array(run.reduce((n, c) => n + c.length, 0));
+      let at = 0;
+      for (const c of run) {
+        joined.set(c, at);
+        at += c.length;
+      }
+      out.push(joined);
+    }
+    run = [];
+  };
+  for (const chunk of chunks) {
+    if (typeof chunk === "string") {
+      endRun();
+      out.push(chunk);
+    } else {
+      run.push(chunk);
+    }
+  }
+  endRun();
+  return out;
+}
+
 export class OutputPacer {
+  private held: PtyChunk[] = [];
+  private heldBytes = 0;
+  private flushTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Written since the last write that asked for a callback. */
   private unacknowledged = 0;
-  private pendingCallbacks = 0;
+  /** Written and covered by a callback that has not come yet. */
+  private inFlight = 0;
   private readPaused = false;
+  private disposed = false;
 
   constructor(
     private readonly terminal: PacedTerminal,
     private readonly reader: PacedReader,
+    private readonly priority: () => OutputPriority = () => "focused",
   ) {}
 
-  /** Writes to the terminal, asking for an acknowledgement now and then to pace the reads. */
+  /** Shows output now or holds it for the pane's next batch. */
   show(data: PtyChunk): void {
+    if (this.disposed) return;
+    const priority = this.priority();
+    if (priority === "focused" && this.held.length === 0) {
+      this.write(data);
+      return;
+    }
+    this.held.push(data);
+    this.heldBytes += data.length;
+    if (priority === "focused") {
+      this.flush();
+      return;
+    }
+    this.updateReading();
+    this.flushTimer ??= setTimeout(() => {
+      this.flushTimer = null;
+      this.flush();
+    }, FLUSH_MS[priority]);
+  }
+
+  /** Writes what is held, at once (the pane came into focus or view, or text follows). */
+  flush(): void {
+    if (this.flushTimer !== null) clearTimeout(this.flushTimer);
+    this.flushTimer = null;
+    if (this.held.length === 0 || this.disposed) return;
+    const held = this.held;
+    this.held = [];
+    this.heldBytes = 0;
+    for (const piece of joinChunks(held)) this.write(piece);
+    this.updateReading();
+  }
+
+  dispose(): void {
+    this.disposed = true;
+    if (this.flushTimer !== null) clearTimeout(this.flushTimer);
+    this.flushTimer = null;
+    this.held = [];
+    this.heldBytes = 0;
+  }
+
+  private write(data: PtyChunk): void {
     this.unacknowledged += data.length;
     if (this.unacknowledged < CALLBACK_BYTES) {
       this.terminal.write(data);
       return;
     }
+    const covered = this.unacknowledged;
     this.unacknowledged = 0;
-    this.pendingCallbacks += 1;
-    if (this.pendingCallbacks > HIGH_CALLBACKS && !this.readPaused) {
-      this.readPaused = true;
-      this.reader.pauseReading();
-    }
-    this.terminal.write(data, this.written);
+    this.inFlight += covered;
+    this.updateReading();
+    this.terminal.write(data, () => {
+      this.inFlight = Math.max(0, this.inFlight - covered);
+      this.updateReading();
+    });
   }
 
-  private readonly written = (): void => {
-    this.pendingCallbacks = Math.max(0, this.pendingCallbacks - 1);
-    if (this.readPaused && this.pendingCallbacks <= LOW_CALLBACKS) {
+  private updateReading(): void {
+    const backlog = this.inFlight + this.heldBytes;
+    if (!this.readPaused && backlog > PAUSE_BYTES) {
+      this.readPaused = true;
+      this.reader.pauseReading();
+    } else if (this.readPaused && backlog <= RESUME_BYTES && !this.disposed) {
       this.readPaused = false;
       this.reader.resumeReading();
     }
-  };
+  }
 }

@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 
-import { focusPane, injectIntoPane, registerPaneFocus, registerPaneInput } from "./paneChannels";
+import { PaneChannels } from "./paneChannels";
+
+const channels = new PaneChannels();
 
 describe("pane input channel", () => {
   it.each<[string, string]>([
@@ -11,8 +13,8 @@ describe("pane input channel", () => {
     ["no break", "no break"],
   ])("types %j as %j, never submitting", (text, typed) => {
     const handler = vi.fn();
-    const off = registerPaneInput("pane-in", handler);
-    expect(injectIntoPane("pane-in", text)).toBe(true);
+    const off = channels.registerInput("pane-in", handler);
+    expect(channels.inject("pane-in", text)).toBe(true);
     expect(handler.mock.calls).toEqual([[typed]]);
     off();
   });
@@ -22,16 +24,16 @@ describe("pane input channel", () => {
     const second = vi.fn();
     const other = vi.fn();
     const offs = [
-      registerPaneInput("pane-a", first),
-      registerPaneInput("pane-a", second),
-      registerPaneInput("pane-b", other),
+      channels.registerInput("pane-a", first),
+      channels.registerInput("pane-a", second),
+      channels.registerInput("pane-b", other),
     ];
-    expect(injectIntoPane("pane-a", "x")).toBe(true);
+    expect(channels.inject("pane-a", "x")).toBe(true);
     expect([first.mock.calls, second.mock.calls, other.mock.calls]).toEqual([[["x"]], [["x"]], []]);
     for (const off of offs) off();
     offs[0]!(); // a second unregister is harmless
-    expect(injectIntoPane("pane-a", "y")).toBe(false);
-    expect(injectIntoPane("pane-unknown", "y")).toBe(false);
+    expect(channels.inject("pane-a", "y")).toBe(false);
+    expect(channels.inject("pane-unknown", "y")).toBe(false);
     expect(first).toHaveBeenCalledTimes(1);
   });
 
@@ -39,12 +41,12 @@ describe("pane input channel", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const ok = vi.fn();
     const offs = [
-      registerPaneInput("pane-t", () => {
+      channels.registerInput("pane-t", () => {
         throw new Error("gone");
       }),
-      registerPaneInput("pane-t", ok),
+      channels.registerInput("pane-t", ok),
     ];
-    expect(injectIntoPane("pane-t", "z")).toBe(true);
+    expect(channels.inject("pane-t", "z")).toBe(true);
     expect(ok).toHaveBeenCalledWith("z");
     for (const off of offs) off();
   });
@@ -53,10 +55,10 @@ describe("pane input channel", () => {
 describe("pane focus channel", () => {
   it("focuses a mounted pane and reports an unmounted one", () => {
     const focus = vi.fn();
-    const off = registerPaneFocus("pane-f", focus);
-    expect(focusPane("pane-f")).toBe(true);
+    const off = channels.registerFocus("pane-f", focus);
+    expect(channels.focus("pane-f")).toBe(true);
     expect(focus).toHaveBeenCalledTimes(1);
     off();
-    expect(focusPane("pane-f")).toBe(false);
+    expect(channels.focus("pane-f")).toBe(false);
   });
 });

@@ -7,9 +7,6 @@ type FocusHandler = () => void;
 type Entry<T> = { readonly handler: T };
 type Table<T> = Map<string, Set<Entry<T>>>;
 
-const inputs: Table<InputHandler> = new Map();
-const focusers: Table<FocusHandler> = new Map();
-
 function register<T>(table: Table<T>, paneId: string, handler: T): () => void {
   const set = table.get(paneId) ?? new Set<Entry<T>>();
   table.set(paneId, set);
@@ -34,26 +31,31 @@ function call<T>(table: Table<T>, paneId: string, run: (handler: T) => void): bo
   return true;
 }
 
-/** The handler writes text into the pane's session. Returns the unregister function. */
-export function registerPaneInput(paneId: string, handler: InputHandler): () => void {
-  return register(inputs, paneId, handler);
-}
+export class PaneChannels {
+  private readonly inputs: Table<InputHandler> = new Map();
+  private readonly focusers: Table<FocusHandler> = new Map();
 
-/**
- * Types text into a pane without submitting it: every CR, LF or CRLF becomes one space.
- * False when no mounted pane has that id.
- */
-export function injectIntoPane(paneId: string, text: string): boolean {
-  if (typeof text !== "string") return false;
-  const line = text.replace(/\r\n|[\r\n]/g, " ");
-  return call(inputs, paneId, (handler) => handler(line));
-}
+  /** The handler writes text into the pane's session. Returns the unregister function. */
+  registerInput(paneId: string, handler: InputHandler): () => void {
+    return register(this.inputs, paneId, handler);
+  }
 
-export function registerPaneFocus(paneId: string, focus: FocusHandler): () => void {
-  return register(focusers, paneId, focus);
-}
+  /**
+   * Types text into a pane without submitting it: every CR, LF or CRLF becomes one space.
+   * False when no mounted pane has that id.
+   */
+  inject(paneId: string, text: string): boolean {
+    if (typeof text !== "string") return false;
+    const line = text.replace(/\r\n|[\r\n]/g, " ");
+    return call(this.inputs, paneId, (handler) => handler(line));
+  }
 
-/** Focuses a pane's terminal; false when the pane is not mounted. */
-export function focusPane(paneId: string): boolean {
-  return call(focusers, paneId, (focus) => focus());
+  registerFocus(paneId: string, focus: FocusHandler): () => void {
+    return register(this.focusers, paneId, focus);
+  }
+
+  /** Focuses a pane's terminal; false when the pane is not mounted. */
+  focus(paneId: string): boolean {
+    return call(this.focusers, paneId, (focus) => focus());
+  }
 }

@@ -1,7 +1,6 @@
 // The page's client of one PTY session of the native core: spawns it once, keeps exactly one
 // read outstanding, and passes writes and resizes on in the order they were made.
 import { errorMessage, invoke } from "../../foundation/ipc";
-import { noteLoggedMessage } from "./forensics";
 
 export interface PtySpawnOptions {
   /** Accepted by the native side and ignored; TERM comes from `env`. */
@@ -47,7 +46,6 @@ function clampSize(value: number): number {
 
 function defaultLog(message: string): void {
   console.error(message);
-  noteLoggedMessage(message);
 }
 
 export class PtyClient {

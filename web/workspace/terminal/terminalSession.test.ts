@@ -2,8 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { CommandBlock } from "../blocks/types";
 import type { Pane } from "../records";
-import { focusPane, injectIntoPane } from "./paneChannels";
-import { liveSessionCount } from "./liveSessions";
+import { PaneHub } from "./paneHub";
 import { BASH_INTEGRATION, ZSH_INTEGRATION } from "./shells";
 import { EXITED_NOTICE, STREAM_DIED_MESSAGE, WEDGED_MESSAGE } from "./terminalNotices";
 import {
@@ -66,6 +65,7 @@ class FakeTerminal implements TerminalSurface {
 
 interface Mounted {
   session: TerminalSession;
+  hub: PaneHub;
   terminal: FakeTerminal;
   fake: FakePty;
   respawn: ReturnType<typeof vi.fn<(paneId: string) => void>>;
@@ -93,6 +93,7 @@ function mount(
   const terminal = new FakeTerminal(extra.cell);
   const respawn = vi.fn<(paneId: string) => void>();
   const delivered: CommandBlock[][] = [];
+  const hub = new PaneHub();
   paneCounter += 1;
   const session = new TerminalSession({
     pane: { id: `pane-t-${paneCounter}`, ...pane },
@@ -102,6 +103,7 @@ function mount(
     isVisible: () => true,
     isActive: () => true,
     respawnPane: respawn,
+    hub,
     deliverBlocks: (_, blocks) => delivered.push([...blocks]),
     clearBlocks: () => {},
     tempDir: () => Promise.reject(new Error("no temp here")),
@@ -109,6 +111,7 @@ function mount(
   });
   const m: Mounted = {
     session,
+    hub,
     terminal,
     fake,
     respawn,
@@ -405,6 +408,35 @@ describe("output", () => {
   });
 });
 
+describe("a pane out of focus", () => {
+  it("holds its output back and shows it before its own lines", async () => {
+    const m = mount(
+      { agentConfig: { name: "C", cliCommand: "claude" } },
+      { outputPriority: () => "hidden" },
+    );
+    await m.output("held ");
+    await m.output("back");
+    expect(m.terminal.text()).toBe("");
+    await m.exit(0);
+    expect(m.terminal.text()).toBe("held back\r\n[process exited with code 0]\r\n");
+  });
+
+  it("shows what it held once it comes into view, and marks the page while it floods", async () => {
+    const m = mount(
+      { agentConfig: { name: "C", cliCommand: "claude" } },
+      { outputPriority: () => "background" },
+    );
+    // The prompt's marks end the hidden integration line; what follows is the flood.
+    await m.output(`${MARK_A}% ${MARK_B}`);
+    const shown = m.terminal.text();
+    await m.output(new Uint8Array(96 * 1024).fill(0x61));
+    expect(m.terminal.text()).toBe(shown);
+    m.session.showHeldOutput();
+    expect(m.terminal.text()).toBe(`${shown}${"a".repeat(96 * 1024)}`);
+    expect(m.hub.streaming.streaming).toBe(true);
+  });
+});
+
 describe("exit", () => {
   it("writes the exit line, answers the first key after it once, sends nothing more", async () => {
     const m = mount({ agentConfig: { name: "C", cliCommand: "claude" } });
@@ -416,7 +448,7 @@ describe("exit", () => {
     expect(text).toBe(`bye\r\n\r\n[process exited with code 0]\r\n\r\n${EXITED_NOTICE}\r\n`);
     expect(m.terminal.written.at(-1)).toContain(`\x1b[38;5;244m${EXITED_NOTICE}`);
     expect(m.writes()).toHaveLength(before);
-    expect(injectIntoPane(m.session.paneId, "x")).toBe(true);
+    expect(m.hub.channels.inject(m.session.paneId, "x")).toBe(true);
     expect(m.writes()).toHaveLength(before);
   });
 
@@ -534,24 +566,36 @@ describe("channels and unmount", () => {
     const m = mount({}, { clearBlocks: cleared });
     await settle();
     const id = m.session.paneId;
-    const live = liveSessionCount();
-    expect(injectIntoPane(id, "echo a\necho b")).toBe(true);
-    expect(focusPane(id)).toBe(true);
+    const { channels, sessions } = m.hub;
+    expect(sessions.count).toBe(1);
+    expect(channels.inject(id, "echo a\necho b")).toBe(true);
+    expect(channels.focus(id)).toBe(true);
     await settle();
     expect(m.writes()).toEqual(["echo a echo b"]);
 
     m.session.dispose();
     m.session.dispose();
     await settle();
-    expect([injectIntoPane(id, "x"), focusPane(id), liveSessionCount()]).toEqual([
+    expect([channels.inject(id, "x"), channels.focus(id), sessions.count]).toEqual([
       false,
       false,
-      live - 1,
+      0,
     ]);
     expect(cleared).toHaveBeenCalledWith(id);
     expect(m.fake.calls().filter((c) => c === "kill")).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(20_000);
     expect(m.writes()).toEqual(["echo a echo b"]);
     expect(m.respawn).not.toHaveBeenCalled();
+  });
+
+  it("logs a failed read and keeps it in its hub's forensics", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const m = mount();
+    await m.output("% ");
+    await m.fake.fail("read", "EIO");
+    expect(error).toHaveBeenCalledWith("[TERM] Reading error: EIO");
+    expect(m.hub.forensics.dump().entries).toMatchObject([
+      { kind: "log", message: "[TERM] Reading error: EIO" },
+    ]);
   });
 });

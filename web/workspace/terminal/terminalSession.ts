@@ -12,14 +12,13 @@ import { clearPaneBlocks, setPaneBlocks } from "../paneBlocks";
 import type { Pane } from "../records";
 import { BlockDelivery } from "./blockDelivery";
 import { droppedText, type DroppedData, typedDrop } from "./fileDrop";
-import { type PaneCounters, registerPaneCounters } from "./forensics";
+import type { PaneCounters } from "./forensics";
 import { pasteImage, type PastedImage } from "./imagePaste";
 import { InputLine } from "./inputLine";
 import { IntegrationHiding } from "./integrationHiding";
 import { IntegrationInjection } from "./integrationInjection";
-import { registerLiveSession } from "./liveSessions";
-import { OutputPacer } from "./outputPacing";
-import { injectIntoPane, registerPaneFocus, registerPaneInput } from "./paneChannels";
+import { type OutputPriority, OutputPacer } from "./outputPacing";
+import type { PaneHub } from "./paneHub";
 import { type PtyChunk, PtyClient, type PtyExit, type PtySpawnOptions } from "./ptyClient";
 import { ScreenWatch } from "./screenWatch";
 import { SessionTimers, type CancelFrame, type RequestFrame } from "./sessionTimers";
@@ -75,6 +74,10 @@ export interface TerminalSessionOptions {
   isVisible(): boolean;
   isActive(): boolean;
   respawnPane(paneId: string): void;
+  /** What the page's panes share: sessions, channels, forensics. */
+  hub: PaneHub;
+  /** Whether the pane is the focused one, another on screen, or hidden; read per chunk. */
+  outputPriority?: () => OutputPriority;
 
   // Seams for tests; the defaults are the real services.
   createPty?: (file: string, args: string[], options: PtySpawnOptions) => PtySession;
@@ -142,7 +145,7 @@ export class TerminalSession {
     let pty: PtySession;
     try {
       launch = shellLaunch(options.shell);
-      const create = options.createPty ?? ((f, a, o) => new PtyClient(f, a, o));
+      const create = options.createPty ?? ((f, a, o) => new PtyClient(f, a, o, this.log));
       pty = create(launch.program, launch.args, {
         cols: size.cols,
         rows: size.rows,
@@ -155,14 +158,18 @@ export class TerminalSession {
     }
     this.pty = pty;
     this.ptySize = size;
-    this.pacer = new OutputPacer(this.terminal, pty);
+    this.pacer = new OutputPacer(this.terminal, pty, options.outputPriority);
     const watched = this.watched(pty);
     watchSilence(watched);
     pty.spawned.catch((err: unknown) => {
       if (!this.disposed) this.spawnFailed(err);
     });
 
-    this.cleanups.push(registerLiveSession(pty), registerPaneCounters(this.paneId, this.counters));
+    const { hub } = options;
+    this.cleanups.push(
+      hub.sessions.add(pty),
+      hub.forensics.registerPaneCounters(this.paneId, this.counters),
+    );
     const timers = this.timers;
     this.blocks = new BlockDelivery({
       paneId: this.paneId,
@@ -177,10 +184,10 @@ export class TerminalSession {
       pty.onData(this.onChunk),
       pty.onExit(this.onExit),
       pty.onReadLoopEnd(() => readLoopEnded(watched)),
-      registerPaneInput(this.paneId, (text) => {
+      hub.channels.registerInput(this.paneId, (text) => {
         if (!this.hasExited) void pty.write(text);
       }),
-      registerPaneFocus(this.paneId, () => this.terminal.focus()),
+      hub.channels.registerFocus(this.paneId, () => this.terminal.focus()),
     );
     const input = this.terminal.onData((data) => this.handleInput(data));
     const binary = this.terminal.onBinary((data) => this.handleBinary(data));
@@ -279,12 +286,17 @@ export class TerminalSession {
     if (!this.disposed) this.terminal.focus();
   }
 
+  /** The pane came into focus or into view: what it held back is shown now. */
+  showHeldOutput(): void {
+    if (!this.disposed) this.pacer?.flush();
+  }
+
   /** Saves a pasted image into the working folder and types its path. */
   pasteImage(image: PastedImage): Promise<void> {
     return pasteImage(image, {
       note: (text) => this.print(noteLine(text)),
       save: (name, data) => saveIntoWorkFolder(name, data, this.pane.cwd),
-      inject: (text) => injectIntoPane(this.paneId, text),
+      inject: (text) => this.options.hub.channels.inject(this.paneId, text),
     });
   }
 
@@ -305,6 +317,7 @@ export class TerminalSession {
     if (this.disposed) return;
     this.disposed = true;
     this.timers.dispose();
+    this.pacer?.dispose();
     this.injection?.dispose();
     this.launcher?.dispose();
     this.blocks?.dispose();
@@ -327,6 +340,7 @@ export class TerminalSession {
     this.launcher?.onOutput(length);
     const hiding = this.hiding.active;
     if (!hiding) {
+      this.options.hub.streaming.output(length);
       this.pacer?.show(chunk);
       this.screenWatch?.changed();
     }
@@ -408,8 +422,17 @@ export class TerminalSession {
     void this.pty.write(bytes);
   }
 
+  /** The PTY client's failures go to the console and, for reads and writes, the forensics. */
+  private readonly log = (message: string): void => {
+    console.error(message);
+    this.options.hub.forensics.noteLoggedMessage(message);
+  };
+
+  /** Writes the session's own lines, after any output still held back. */
   private print(text: string, written?: () => void): void {
-    if (!this.disposed) this.safely(() => this.terminal.write(text, written));
+    if (this.disposed) return;
+    this.pacer?.flush();
+    this.safely(() => this.terminal.write(text, written));
   }
 
   private safely(run: () => void): void {

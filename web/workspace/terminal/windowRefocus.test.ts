@@ -3,9 +3,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { installFakeBridge } from "../../foundation/fakeBridge";
 import { signalReady, WINDOW_REFOCUSED_EVENT } from "../../foundation/ipc";
-import { forensicsDump } from "./forensics";
-import { registerPaneFocus } from "./paneChannels";
-import { holdWindowRefocus, mayRefocus } from "./windowRefocus";
+import { PaneHub } from "./paneHub";
+import { mayRefocus } from "./windowRefocus";
 
 afterEach(() => {
   document.body.replaceChildren();
@@ -33,17 +32,18 @@ describe("window refocus", () => {
   it("focuses the active pane at the next frame while a pane holds the listener", async () => {
     const fake = installFakeBridge();
     await signalReady();
+    const hub = new PaneHub();
     const focus = vi.fn();
-    const off = registerPaneFocus("pane-r", focus);
-    const release = holdWindowRefocus(() => "pane-r");
-    const second = holdWindowRefocus(() => "pane-r");
+    const off = hub.channels.registerFocus("pane-r", focus);
+    const release = hub.refocus.hold(() => "pane-r");
+    const second = hub.refocus.hold(() => "pane-r");
     expect(fake.listenerCount(WINDOW_REFOCUSED_EVENT)).toBe(1);
 
     fake.emit(WINDOW_REFOCUSED_EVENT, null);
     await new Promise((done) => requestAnimationFrame(() => done(null)));
     await new Promise((done) => setTimeout(done, 20));
     expect(focus).toHaveBeenCalledTimes(1);
-    expect(forensicsDump().entries.at(-1)?.kind).toBe("window-refocused");
+    expect(hub.forensics.dump().entries.at(-1)?.kind).toBe("window-refocused");
 
     release();
     release();

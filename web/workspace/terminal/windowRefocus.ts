@@ -1,41 +1,48 @@
 // When the native core reports the window focused again, the keyboard goes back to the active
 // terminal unless the user had focused something else (a field, the editor).
 import { listen, WINDOW_REFOCUSED_EVENT } from "../../foundation/ipc";
-import { recordForensics } from "./forensics";
-import { focusPane } from "./paneChannels";
-
-let holders = 0;
-let unlisten: (() => void) | null = null;
-let activePane: () => string | null = () => null;
+import type { Forensics } from "./forensics";
+import type { PaneChannels } from "./paneChannels";
 
 /** Whether the focus may be moved to the active terminal. */
 export function mayRefocus(focused: Element | null, body: Element | null): boolean {
   return focused === null || focused === body || focused.closest(".xterm") !== null;
 }
 
-function refocused(): void {
-  recordForensics({ kind: "window-refocused" });
-  const frame = globalThis.requestAnimationFrame ?? ((run: () => void) => setTimeout(run, 16));
-  frame(() => {
-    if (!mayRefocus(document.activeElement, document.body)) return;
-    const paneId = activePane();
-    if (paneId) focusPane(paneId);
-  });
-}
+export class WindowRefocus {
+  private holders = 0;
+  private unlisten: (() => void) | null = null;
+  private activePane: () => string | null = () => null;
 
-/** Listens while at least one terminal pane is mounted; returns the release function. */
-export function holdWindowRefocus(activePaneId: () => string | null): () => void {
-  activePane = activePaneId;
-  holders += 1;
-  if (holders === 1) unlisten = listen(WINDOW_REFOCUSED_EVENT, refocused);
-  let released = false;
-  return () => {
-    if (released) return;
-    released = true;
-    holders -= 1;
-    if (holders === 0) {
-      unlisten?.();
-      unlisten = null;
-    }
+  constructor(
+    private readonly channels: PaneChannels,
+    private readonly forensics: Forensics,
+  ) {}
+
+  /** Listens while at least one terminal pane is mounted; returns the release function. */
+  hold(activePaneId: () => string | null): () => void {
+    this.activePane = activePaneId;
+    this.holders += 1;
+    if (this.holders === 1) this.unlisten = listen(WINDOW_REFOCUSED_EVENT, this.refocused);
+    let released = false;
+    return () => {
+      if (released) return;
+      released = true;
+      this.holders -= 1;
+      if (this.holders === 0) {
+        this.unlisten?.();
+        this.unlisten = null;
+      }
+    };
+  }
+
+  private readonly refocused = (): void => {
+    this.forensics.record({ kind: "window-refocused" });
+    const frame = globalThis.requestAnimationFrame ?? ((run: () => void) => setTimeout(run, 16));
+    frame(() => {
+      if (!mayRefocus(document.activeElement, document.body)) return;
+      const paneId = this.activePane();
+      if (paneId) this.channels.focus(paneId);
+    });
   };
 }

@@ -1,0 +1,95 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { joinChunks, OutputPacer, type OutputPriority } from "./outputPacing";
+
+const KiB = 1024;
+const bytesOf = (n: number, fill = 0x61) => new Uint8Array(n).fill(fill);
+
+/** A terminal that records writes and holds their callbacks until `ack`. */
+function setup(priority: OutputPriority) {
+  const writes: (string | Uint8Array)[] = [];
+  const callbacks: (() => void)[] = [];
+  const reading: string[] = [];
+  let current = priority;
+  const pacer = new OutputPacer(
+    {
+      write: (data, callback) => {
+        writes.push(data);
+        if (callback) callbacks.push(callback);
+      },
+    },
+    { pauseReading: () => reading.push("pause"), resumeReading: () => reading.push("resume") },
+    () => current,
+  );
+  return {
+    pacer,
+    writes,
+    reading,
+    ack: () => {
+      for (const callback of callbacks.splice(0)) callback();
+    },
+    become: (next: OutputPriority) => (current = next),
+  };
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe("output pacing", () => {
+  it.each<[OutputPriority, number]>([
+    ["focused", 0],
+    ["background", 50],
+    ["hidden", 1000],
+  ])("a %s pane's output is written after %i ms, in one piece", async (priority, ms) => {
+    const t = setup(priority);
+    t.pacer.show(new Uint8Array([0x61]));
+    t.pacer.show(new Uint8Array([0x62, 0x63]));
+    if (ms > 0) {
+      await vi.advanceTimersByTimeAsync(ms - 1);
+      expect(t.writes).toEqual([]);
+      await vi.advanceTimersByTimeAsync(1);
+    }
+    const written = t.writes.map((w) => new TextDecoder().decode(w as Uint8Array));
+    expect(written).toEqual(ms > 0 ? ["abc"] : ["a", "bc"]);
+  });
+
+  it("writes what a pane held at once, in order, when it comes into focus", () => {
+    const t = setup("hidden");
+    t.pacer.show("one ");
+    t.become("focused");
+    t.pacer.show("two");
+    expect(t.writes).toEqual(["one ", "two"]);
+  });
+
+  it.each<[OutputPriority]>([["focused"], ["background"]])(
+    "pauses reading a %s pane over 1 MiB behind and resumes it at 256 KiB",
+    async (priority) => {
+      const t = setup(priority);
+      for (let i = 0; i < 8; i++) t.pacer.show(bytesOf(128 * KiB));
+      expect(t.reading).toEqual([]);
+      t.pacer.show(bytesOf(128 * KiB));
+      expect(t.reading).toEqual(["pause"]);
+      await vi.advanceTimersByTimeAsync(50);
+      t.ack();
+      expect(t.reading).toEqual(["pause", "resume"]);
+    },
+  );
+
+  it("writes nothing after dispose", async () => {
+    const t = setup("background");
+    t.pacer.show("late");
+    t.pacer.dispose();
+    t.pacer.flush();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(t.writes).toEqual([]);
+  });
+
+  it("joins runs of byte chunks and keeps text chunks in their place", () => {
+    const joined = joinChunks([bytesOf(1, 0x61), bytesOf(2, 0x62), "x", bytesOf(1, 0x63)]);
+    expect(joined.map((c) => (typeof c === "string" ? c : [...c]))).toEqual([
+      [0x61, 0x62, 0x62],
+      "x",
+      [0x63],
+    ]);
+  });
+});
