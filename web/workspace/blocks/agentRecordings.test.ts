@@ -24,6 +24,8 @@ interface Expected {
   streamAsks: boolean;
   /** The screen (and title) say so. */
   screenAsks: boolean;
+  /** The agent is back at its input prompt. */
+  idle?: true;
   /** The agent ended with this status. */
   exitCode?: number;
 }
@@ -35,6 +37,10 @@ const EXPECTED: Record<string, Expected> = {
   // A menu of sign-in methods: no question words, a selected numbered choice.
   "gemini-sign-in.json": { streamAsks: false, screenAsks: true },
   "codex-sign-in.json": { streamAsks: true, screenAsks: true },
+  // Against a scripted model on the loopback interface: back at its prompt after a reply (its
+  // title says so), and at a permission question.
+  "claude-idle.json": { streamAsks: false, screenAsks: false, idle: true },
+  "claude-permission.json": { streamAsks: true, screenAsks: true },
 };
 
 const A = "\x1b]133;A\x07";
@@ -90,7 +96,11 @@ describe.each(recordings)("%s", (name, recording) => {
     expect(streamAsks).toBe(expected.streamAsks);
     expect(block.agent).toBe(true);
     if (expected.exitCode === undefined) {
-      expect([block.state, block.awaitingInput]).toEqual(["running", expected.screenAsks]);
+      expect([block.state, block.awaitingInput, block.agentIdle]).toEqual([
+        "running",
+        expected.screenAsks,
+        expected.idle === true,
+      ]);
     } else {
       expect([block.state, block.exitCode, block.awaitingInput]).toEqual([
         "done",

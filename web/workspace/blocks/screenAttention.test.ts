@@ -52,6 +52,8 @@ it.each<[string, ReturnType<typeof titleState>]>([
   ["◇  Ready (proj)", "idle"],
   ["⏲  Working… (proj)", "working"],
   ["⠋ Claude Code", "working"],
+  ["◐ Claude Code", "working"],
+  ["✳ Claude Code", "idle"],
   ["zsh: ~/proj", null],
 ])("the title %j says %s", (title, state) => {
   expect(titleState(title)).toBe(state);

@@ -15,11 +15,12 @@ export interface ScreenReading {
 export type TitleState = "working" | "waiting" | "idle";
 
 // Titles set by the CLIs themselves: Gemini CLI's "◇  Ready", "✋  Action Required",
-// "⏲  Working…" and "✦  <thought>"; a spinner (a Braille cell) leads a working title.
+// "⏲  Working…" and "✦  <thought>"; Claude Code's "✳ Claude Code" at rest and a turning
+// circle ("◐ Claude Code") while it works; a spinner (a Braille cell) leads a working title.
 const TITLE_STATES: readonly [RegExp, TitleState][] = [
   [/^\s*✋/u, "waiting"],
-  [/^\s*◇/u, "idle"],
-  [/^\s*(?:⏲|✦|[\u2800-\u28ff])/u, "working"],
+  [/^\s*[◇✳]/u, "idle"],
+  [/^\s*(?:⏲|✦|[◐◓◑◒]|[\u2800-\u28ff])/u, "working"],
 ];
 
 /** What a title says about the agent that set it, or null when it says nothing known. */
