@@ -3,7 +3,7 @@ import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { chmodSync, mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { startApp, tempDir, waitFor, type Browser, type RunningApp } from "../support/app.ts";
+import { ROOT, startApp, tempDir, waitFor, type Browser, type RunningApp } from "../support/app.ts";
 
 // Workspaces with real shells: a folder from the command line, typed commands cut into
 // blocks, the wizard with an agent, attention and notifications, closing and restoring.
@@ -100,6 +100,77 @@ describe("a folder given on the command line", () => {
       }
     });
   });
+});
+
+/** A recorded agent CLI's raw output, as a file a script can print. */
+function recordedScreen(name: string, into: string): string {
+  const file = join(ROOT, "web/workspace/blocks/recordings/agents", `${name}.json`);
+  const recording = JSON.parse(readFileSync(file, "utf8")) as { events: { output?: string }[] };
+  const path = join(into, `${name}.out`);
+  writeFileSync(path, recording.events.map((e) => e.output ?? "").join(""));
+  return path;
+}
+
+function footerWords(browser: Browser): Promise<string[]> {
+  return browser.execute(() =>
+    [...document.querySelectorAll(".hv-pane-footer-word")].map((w) => w.textContent ?? ""));
+}
+
+describe("agent panes that tell the truth", () => {
+  const home = emptyHome();
+  let app: RunningApp | undefined;
+
+  before(() => {
+    const script = (name: string, lines: string[]) => {
+      writeFileSync(join(home, name), ["#!/bin/sh", ...lines, ""].join("\n"));
+      chmodSync(join(home, name), 0o755);
+      return join(home, name);
+    };
+    script("quick.sh", ["printf 'agent done\\n'", "exit 3"]);
+    script("boxed.sh", [`cat '${recordedScreen("gemini-trust", home)}'`, "sleep 600"]);
+  });
+  after(async () => {
+    if (app) await app.close();
+  });
+
+  it("end an agent's block with its status, show a missing CLI as exited, read a boxed question",
+    async () => {
+      app = await startApp([], { home });
+      const b = app.browser;
+      await (await b.$("button*=Open a folder")).click();
+      await (await b.$("button*=4 terminals")).click();
+      await (await b.$("button=Next: Add AI agents")).click();
+      const agents: [string, string][] = [
+        ["Quick", join(home, "quick.sh")],
+        ["Missing", "tarsel-no-such-agent"],
+        ["Boxed", join(home, "boxed.sh")],
+      ];
+      const names = await b.$$('input[placeholder="Agent name (e.g. Claude Code)"]');
+      const commands = await b.$$('input[placeholder="CLI command (e.g. claude)"]');
+      for (const [i, [name, command]] of agents.entries()) {
+        await names[i]!.setValue(name);
+        await commands[i]!.setValue(command);
+      }
+      await (await b.$("button*=Launch workspace")).click();
+
+      await waitFor("the agents to settle", async () => {
+        const words = await footerWords(b);
+        return words.length === 4 && words.slice(0, 3).join() === "exited,exited,needs you";
+      }, 30000);
+      assert.match(await terminalText(b, 1), /tarsel-no-such-agent/);
+      assert.match(await terminalText(b, 1), /not found/);
+
+      // The first pane is active: its later commands get blocks of their own.
+      await (await b.$$(".xterm"))[0]!.click();
+      await typeText(b, "echo after\n");
+      await waitFor("the block of the later command", async () =>
+        (await blocks(b)).some((x) => x.command === "echo after" && x.status === "exit status 0"));
+      assert.deepEqual((await blocks(b)).map((x) => [x.command, x.status, x.output.trim()]), [
+        [join(home, "quick.sh"), "exit status 3", "agent done"],
+        ["echo after", "exit status 0", "after"],
+      ]);
+      assert.ok(!(await terminalText(b, 0)).includes("__tarsel"), await terminalText(b, 0));
+    });
 });
 
 describe("the wizard with an agent", () => {

@@ -10,6 +10,9 @@ it.each([
   ["device control string", "\x1bP1$r0m\x1b\\z", "z"],
   ["unterminated title keeps its text", "\x1b]0;half", "]0;half"],
   ["plain text untouched", "a > b [1]", "a > b [1]"],
+  ["a terminal reset with shift-in", "done\x1b(B\x0f\x1b[0m\x07\n", "done\n"],
+  ["an echo redrawn over its first letter", "c\bclaude\x1b[?1l\x1b>\r\r\n", "claude\n"],
+  ["backspaces at a line start, tabs kept", "a\n\b\bb\tc\x00", "a\nb\tc"],
 ])("stripAnsi: %s", (_, text, plain) => {
   expect(stripAnsi(text)).toBe(plain);
 });

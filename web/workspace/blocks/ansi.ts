@@ -20,10 +20,30 @@ const SEQUENCES = new RegExp(
   "g",
 );
 
-/** Plain text: escape sequences and every carriage return removed. */
+// Controls that print nothing (shift in and out as a terminal reset ends, bell, NUL…) and the
+// backspace, which takes back the character before it: zsh redraws a typed line as "c\bclaude".
+const CONTROL = /[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]/;
+const SILENT_CONTROLS = /[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]/g;
+const BACKSPACED = /[^\n\b]\x08/g;
+
+function withoutControls(text: string): string {
+  let plain = text;
+  while (plain.includes("\b")) {
+    const erased = plain.replace(BACKSPACED, "");
+    if (erased === plain) break;
+    plain = erased;
+  }
+  return plain.replace(SILENT_CONTROLS, "");
+}
+
+/** Plain text: escape sequences, controls that print nothing and carriage returns removed. */
 export function stripAnsi(text: string): string {
-  if (!text.includes(ESC)) return text.includes("\r") ? text.replaceAll("\r", "") : text;
-  return text.replace(SEQUENCES, "");
+  const plain = text.includes(ESC)
+    ? text.replace(SEQUENCES, "")
+    : text.includes("\r")
+      ? text.replaceAll("\r", "")
+      : text;
+  return CONTROL.test(plain) ? withoutControls(plain) : plain;
 }
 
 /** Longest sequence tail held back for the next chunk. */

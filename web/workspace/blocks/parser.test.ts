@@ -52,7 +52,7 @@ const marked: Case[] = [
   {
     name: "without marks an agent gets a session block that lasts until the process ends",
     steps: ["$ ", { agent: "claude" }, "c\bclaude\r\nhi", { screen: [], idle: true }],
-    blocks: [{ command: "claude", output: "c\bclaude\nhi", state: "running", agentIdle: true }],
+    blocks: [{ command: "claude", output: "claude\nhi", state: "running", agentIdle: true }],
   },
   {
     name: "a question on screen asks; one shown before the block began does not",
