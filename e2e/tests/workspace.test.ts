@@ -48,6 +48,46 @@ function emptyHome(): string {
   return home;
 }
 
+/** Processes running the stand-in agent script. */
+function agentsRunning(): number[] {
+  return readdirSync("/proc").filter((d) => /^\d+$/.test(d)).map(Number).filter((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("agent.sh");
+    } catch {
+      return false;
+    }
+  });
+}
+
+/** Every file under `dir`, recursively; missing folders give nothing. */
+function filesUnder(dir: string): string[] {
+  try {
+    return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+      const path = join(dir, entry.name);
+      return entry.isDirectory() ? filesUnder(path) : [path];
+    });
+  } catch {
+    return [];
+  }
+}
+
+/**
+ * Waits until WebKit has written `text` into the page's local storage on disk: its
+ * network process writes a little after the page's change, and the app is killed next.
+ */
+async function waitForStored(home: string, text: string): Promise<void> {
+  const encodings = [Buffer.from(text, "utf8"), Buffer.from(text, "utf16le")];
+  await waitFor(`local storage holding ${text}`, () =>
+    filesUnder(join(home, ".local", "share")).some((file) => {
+      try {
+        const data = readFileSync(file);
+        return encodings.some((e) => data.includes(e));
+      } catch {
+        return false;
+      }
+    }));
+}
+
 async function killAndWait(app: RunningApp): Promise<void> {
   for (const pid of app.pids()) process.kill(pid, "SIGKILL");
   await waitFor("the application to go", () => app.pids().length === 0);
@@ -56,9 +96,10 @@ async function killAndWait(app: RunningApp): Promise<void> {
 
 describe("a folder given on the command line", () => {
   let app: RunningApp;
+  let home: string;
   let dir: string;
   before(async () => {
-    const home = emptyHome();
+    home = emptyHome();
     dir = join(home, "project");
     mkdirSync(dir);
     app = await startApp([dir], { home });
@@ -99,6 +140,29 @@ describe("a folder given on the command line", () => {
         return true;
       }
     });
+  });
+
+  it("starts the fresh pane left behind in the home folder, not the app's own", async () => {
+    // The only pane was closed above; its replacement has no folder of its own.
+    await waitFor("a shell in the home folder", () => shellsIn(home).length === 1);
+    const folder = await (await app.browser.$(".hv-pane-folder")).getProperty("textContent");
+    assert.equal(folder, "~");
+  });
+
+  it("keeps the centre panel's choice across tab switches", async () => {
+    const b = app.browser;
+    await (await b.$('button[aria-label="New tab"]')).click();
+    // The new tab opens on home; the recent folder fills it.
+    await (await b.$(`button.hv-home-recent[title="${dir}"]`)).click();
+    const tabs = () => b.$$('[role="tablist"] [role="tab"]');
+    await waitFor("two tabs", async () => (await tabs()).length === 2);
+    await (await b.$("button=Mail")).click();
+    for (const index of [0, 1]) {
+      await (await tabs())[index]!.click();
+      await waitFor(`tab ${index} active`, async () =>
+        (await (await tabs())[index]!.getAttribute("aria-selected")) === "true");
+      assert.equal(await (await b.$("button=Mail")).getAttribute("aria-pressed"), "true");
+    }
   });
 });
 
@@ -234,9 +298,8 @@ describe("the wizard with an agent", () => {
     assert.ok(!monitored.includes("Asker finished"));
   });
 
-  it("brings the same tabs back after a restart", async () => {
-    // WebKit writes local storage from its network process shortly after the change.
-    await new Promise((r) => setTimeout(r, 1500));
+  it("brings the same tabs back after a restart, the agent started again", async () => {
+    await waitForStored(home, '"agent":{"name":"Asker"');
     await killAndWait(app!);
     app = await startApp([], { home });
     const b = app.browser;
@@ -244,5 +307,29 @@ describe("the wizard with an agent", () => {
     const titles = await b.execute(() =>
       [...document.querySelectorAll(".hv-tab-title")].map((t) => t.textContent));
     assert.deepEqual(titles, ["Workspace"]);
+    assert.equal(await (await b.$$(".hv-pane"))[0]!.getAttribute("aria-label"), "Asker");
+    await waitFor("the agent to run again", async () =>
+      (await terminalText(b, 0)).includes("Ready for a task"), 20000);
+    await waitFor("its pane to be working", async () =>
+      /needs you|working/.test(await (await b.$(".hv-pane-footer-word")).getText()));
+  });
+
+  it("asks before going home, then closes the workspace for good", async () => {
+    const b = app!.browser;
+    await (await b.$('button[aria-label="Home (closes the workspace)"]')).click();
+    assert.equal(await b.getAlertText(), "1 agent is still running. Going home closes the " +
+      "workspace, stops it and discards the output. Close anyway?");
+    await b.acceptAlert();
+    await (await b.$("button*=Open a folder")).waitForExist();
+    await waitFor("the agent to stop", () => agentsRunning().length === 0);
+    assert.equal((await b.$$(".xterm")).length, 0);
+
+    await waitForStored(home, '"lastTabs":[]');
+    await killAndWait(app!);
+    app = await startApp([], { home });
+    const next = app.browser;
+    await (await next.$("button*=Open a folder")).waitForExist({ timeout: 15000 });
+    assert.equal((await next.$$(".xterm")).length, 0);
+    assert.deepEqual(agentsRunning(), []);
   });
 });

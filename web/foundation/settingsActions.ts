@@ -1,6 +1,11 @@
 // The settings half of the workspace store: the record's setters, made from the
 // settings table. Each setter updates the store, then writes the whole record.
-import { saveSettings, settingsSetters, type SettingsRecord, type SettingsSetters } from "./settings";
+import {
+  saveSettings,
+  settingsSetters,
+  type SettingsRecord,
+  type SettingsSetters,
+} from "./settings";
 import { shellPlatform } from "./platform";
 import { themeOrDefault, type FullTheme } from "./themes";
 

@@ -103,7 +103,8 @@ function useShownAfter(delayMs: number): boolean {
  * any terminal, not in the application's own working folder. The record keeps no folder.
  */
 export function startedPane(pane: Pane, home: string | undefined): Pane {
-  return folderOrNone(pane.cwd) === undefined && home !== undefined ? { ...pane, cwd: home } : pane;
+  if (folderOrNone(pane.cwd) !== undefined || home === undefined) return pane;
+  return { ...pane, cwd: home };
 }
 
 function PaneBody(props: { tabId: string; pane: Pane; active: boolean; visible: boolean }) {
