@@ -17,9 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using shell::Json;
-using test::TempDir;
-using test::slurp;
 using test::put;
+using test::slurp;
+using test::TempDir;
 
 class FsPluginTest : public ::testing::Test {
 protected:
@@ -179,7 +179,8 @@ TEST_F(FsPluginTest, ReadBytesHoldTheReadBudgetUntilTheResultIsGone) {
         }
     }
     first.reset();
-    EXPECT_EQ(std::get<Json>(read("plugin:fs|read_text_file")).get<std::string>().size(), 64u << 10);
+    EXPECT_EQ(std::get<Json>(read("plugin:fs|read_text_file")).get<std::string>().size(),
+              64u << 10);
     EXPECT_EQ(std::get<shell::Bytes>(read("plugin:fs|read_file")).data.size(), 64u << 10);
 }
 
