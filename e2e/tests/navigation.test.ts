@@ -32,7 +32,9 @@ async function startSite(): Promise<{ origin: string; asked: string[]; close(): 
         // Says where it ended up: in a frame, or (never) as the top document.
         return html(`<script>fetch("/seen?where=" + (window === top ? "top" : "frame") + "&" + location.search.slice(1))</script>`);
       case "/breakout.html":
-        return html(`<script>top.location = "/page.html?via=top"</script>`);
+        // WebKit lets a framed page move the top window only after the user touched it.
+        return html(`<button style="position:fixed;inset:0;width:100%;height:100%" onclick="top.location = '/page.html?via=top'">go</button>
+<script>fetch("/seen?ready=breakout")</script>`);
       case "/hop.html":
         return html(`<script>location.href = "/page.html?via=frame"</script>`);
       case "/redirect":
@@ -65,12 +67,14 @@ function clickLink(browser: Browser, href: string): Promise<unknown> {
   }, href);
 }
 
-function addFrame(browser: Browser, src: string): Promise<unknown> {
-  return browser.execute((s: string) => {
+function addFrame(browser: Browser, src: string, id = ""): Promise<unknown> {
+  return browser.execute((s: string, i: string) => {
     const frame = document.createElement("iframe");
     frame.src = s;
+    frame.id = i;
+    frame.style.cssText = "position:fixed;left:0;top:0;width:400px;height:300px;z-index:2147483647";
     document.body.appendChild(frame);
-  }, src);
+  }, src, id);
 }
 
 async function assertStillTheAppPage(browser: Browser): Promise<void> {
@@ -115,7 +119,9 @@ describe("the main window never leaves the application page", () => {
     await clickLink(app.browser, `${site.origin}/page.html?via=link`);
     await waitFor("the link in the browser", () => openedLines().includes(`${site.origin}/page.html?via=link`));
 
-    await addFrame(app.browser, `${site.origin}/breakout.html`);
+    await addFrame(app.browser, `${site.origin}/breakout.html`, "breakout");
+    await waitFor("the framed page", () => site.asked.includes("/seen?ready=breakout"));
+    await (await app.browser.$("#breakout")).click();
     await waitFor("the framed page's address in the browser", () => openedLines().includes(`${site.origin}/page.html?via=top`));
 
     await clickLink(app.browser, `${site.origin}/redirect`);

@@ -17,9 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using shell::Json;
-using test::TempDir;
-using test::slurp;
 using test::put;
+using test::slurp;
+using test::TempDir;
 
 class FsPluginTest : public ::testing::Test {
 protected:
@@ -161,8 +161,9 @@ TEST_F(FsPluginTest, ReadBytesHoldTheReadBudgetUntilTheResultIsGone) {
     register_fs_plugin(budgeted, events, {home.string(), std::nullopt},
                        {.bytes = 96 << 10, .max_waiting = 4, .max_wait = 50ms});
     put(home / "big.bin", std::string(64 << 10, 'b'));
+    const Json args{{"path", at("big.bin")}};
     const auto read = [&](const char* command) {
-        shell::ArgReader reader(command, Json{{"path", at("big.bin")}});
+        shell::ArgReader reader(command, args);
         return budgeted.find(command)->decode(reader)();
     };
     auto first = std::make_optional(read("plugin:fs|read_file"));
@@ -178,7 +179,8 @@ TEST_F(FsPluginTest, ReadBytesHoldTheReadBudgetUntilTheResultIsGone) {
         }
     }
     first.reset();
-    EXPECT_EQ(std::get<Json>(read("plugin:fs|read_text_file")).get<std::string>().size(), 64u << 10);
+    EXPECT_EQ(std::get<Json>(read("plugin:fs|read_text_file")).get<std::string>().size(),
+              64u << 10);
     EXPECT_EQ(std::get<shell::Bytes>(read("plugin:fs|read_file")).data.size(), 64u << 10);
 }
 

@@ -94,7 +94,9 @@ TEST_F(HostCommands, MalformedArgumentsAreRejectedBeforeAnythingRuns) {
         {"unlink_dir", Json::object(), "link"},
         // Cut at the NUL, these would name "keep", a real link.
         {"unlink_dir", {{"link", (dir_ / "keep").string() + std::string("\0.other", 7)}}, "link"},
-        {"link_dir", {{"link", (dir_ / "keep").string() + std::string("\0x", 2)}, {"target", "t"}}, "link"},
+        {"link_dir",
+         {{"link", (dir_ / "keep").string() + std::string("\0x", 2)}, {"target", "t"}},
+         "link"},
         {"run_git", {{"cwd", "/"}, {"args", {"rm", std::string("-r\0f", 4)}}}, "args"},
         {"run_schtasks", {{"args", "/Query"}}, "args"},
         {"run_schtasks", Json::object(), "args"},
