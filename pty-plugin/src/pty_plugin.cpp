@@ -93,10 +93,12 @@ void register_pty_commands(shell::CommandRegistry& registry, PtySessions& sessio
                  });
 }
 
-void register_pty_plugin(shell::CommandRegistry& registry, const PtyPluginOptions& options) {
+PtySessions& register_pty_plugin(shell::CommandRegistry& registry,
+                                 const PtyPluginOptions& options) {
     // Never destroyed: pool threads may still be inside a call while the process exits.
     static PtySessions* const sessions = new PtySessions();
     register_pty_commands(registry, *sessions, read_cap_for(options));
+    return *sessions;
 }
 
 }  // namespace tarsel::pty

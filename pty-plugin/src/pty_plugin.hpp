@@ -14,8 +14,9 @@ struct PtyPluginOptions {
 };
 
 // Registers "plugin:pty|spawn", read, write, resize, kill and exitstatus on the
-// application's sessions, which live as long as the process.
-void register_pty_plugin(shell::CommandRegistry& registry, const PtyPluginOptions& options = {});
+// application's sessions, which live as long as the process, and returns them.
+PtySessions& register_pty_plugin(shell::CommandRegistry& registry,
+                                 const PtyPluginOptions& options = {});
 
 // The same commands over `sessions`, each read returning at most `read_cap` bytes.
 void register_pty_commands(shell::CommandRegistry& registry, PtySessions& sessions,

@@ -338,6 +338,16 @@ void PtySessions::kill(std::uint32_t id) {
     session->kill(reaper_, false);
 }
 
+std::size_t PtySessions::kill_all() {
+    std::map<std::uint32_t, std::shared_ptr<Session>> left;
+    {
+        std::unique_lock lock(table_mutex_);
+        left.swap(table_);
+    }
+    for (auto& [id, session] : left) session->kill(reaper_, false);
+    return left.size();
+}
+
 std::uint32_t PtySessions::exitstatus(std::uint32_t id) {
     std::shared_ptr<ChildState> child = find(id)->child();
     return child->wait();

@@ -63,6 +63,10 @@ public:
     // end, output not yet read is dropped.
     void kill(std::uint32_t id);
 
+    // Kills every session in the table as `kill` does (the page that drove them is gone)
+    // and returns how many there were. Ids are still never reused.
+    std::size_t kill_all();
+
     // Waits for the child to end: its exit code, or 128 + the signal that ended it.
     std::uint32_t exitstatus(std::uint32_t id);
 

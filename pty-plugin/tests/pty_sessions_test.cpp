@@ -204,6 +204,37 @@ TEST(PtySessions, ExitStatusResolvesWhenTheSessionIsKilledMeanwhile) {
     }
 }
 
+TEST(PtySessions, KillAllEndsEverySessionAndTheTableGoesOn) {
+    const Leftovers before;
+    {
+        PtySessions sessions;
+        // A flooding child, one waiting for input with a read waiting for its output, and
+        // one immune to the hangup with a wait for its exit status.
+        const std::uint32_t ids[] = {
+            sessions.spawn(program("yes")), sessions.spawn(shell("echo ready; read x")),
+            sessions.spawn(shell("trap '' HUP; echo ready; exec sleep 1000"))};
+        for (auto id : {ids[1], ids[2]})
+            ASSERT_NE(read_until(sessions, id, "ready").find("ready"), std::string::npos);
+        auto read = std::async(std::launch::async, [&] { return sessions.read(ids[1]); });
+        auto status = std::async(std::launch::async, [&] { return sessions.exitstatus(ids[2]); });
+        std::this_thread::sleep_for(100ms);  // let both wait
+
+        EXPECT_EQ(sessions.kill_all(), 3u);
+        ASSERT_EQ(read.wait_for(10s), std::future_status::ready);
+        EXPECT_TRUE(read.get().empty());
+        ASSERT_EQ(status.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(status.get(), 128u + SIGKILL);
+        for (auto id : ids) EXPECT_EQ(error_of([&] { sessions.kill(id); }), "Unavaliable pid");
+        EXPECT_EQ(sessions.kill_all(), 0u);
+
+        const auto next = sessions.spawn(shell("echo again; read x"));
+        EXPECT_EQ(next, 3u) << "ids are not reused";
+        EXPECT_NE(read_until(sessions, next, "again").find("again"), std::string::npos);
+        sessions.kill(next);
+        before.expect_settled();
+    }
+}
+
 TEST(PtySessions, KillEndsEveryProcessOfTheSession) {
     // Job control puts each job in a process group of its own: one plain, one immune to
     // the hangup, one stopped.

@@ -7,7 +7,8 @@
 
 namespace tarsel::shell {
 class CommandRegistry;
-}
+class EventHub;
+}  // namespace tarsel::shell
 
 namespace tarsel::app {
 
@@ -22,8 +23,10 @@ struct LaunchOptions {
 // launch-folder rule (which skips flags anyway).
 LaunchOptions parse_launch_options(const std::vector<std::string>& argv);
 
-// A plugin that lives outside the core registers its commands through one of these.
-using PluginSetup = std::function<void(shell::CommandRegistry&, const LaunchOptions&)>;
+// A plugin that lives outside the core registers its commands through one of these; the
+// event hub tells it when the page it serves goes away.
+using PluginSetup =
+    std::function<void(shell::CommandRegistry&, const LaunchOptions&, shell::EventHub&)>;
 
 // Runs the application with the given plugins (registered in this order, before the
 // shell's own); returns the process exit status.

@@ -31,7 +31,7 @@ std::string Instance::page_url() const {
 }
 
 void register_commands(Instance& self, const std::vector<PluginSetup>& plugins) {
-    for (const auto& setup : plugins) setup(self.registry, self.options);
+    for (const auto& setup : plugins) setup(self.registry, self.options, self.events);
     commands::register_host_commands(self.registry);
     if (self.options.automation) commands::register_bench_commands(self.registry);
     plugins::register_app_plugin(self.registry);

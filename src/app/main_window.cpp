@@ -57,6 +57,28 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     }
 }
 
+const char* termination_text(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "ran out of memory";
+        default:
+            return "was ended";
+    }
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+    Instance& self = *static_cast<Instance*>(data);
+    std::fprintf(stderr, "[ipc] the page's web process %s; reloading the page\n",
+                 termination_text(reason));
+    // The page is gone with its listeners and watches, and the terminals it showed: the
+    // reloaded page restores the workspace from its saved session and starts new ones.
+    self.events.page_unloaded();
+    webkit_web_view_load_uri(view, self.page_url().c_str());
+}
+
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
     auto& self = *static_cast<Instance*>(data);
     return self.main_window ? self.main_window->view() : nullptr;
@@ -117,6 +139,7 @@ void open_main_window(GtkApplication* app, Instance& self) {
     guard_main_window(view,
                       [&self](std::string_view uri) { return self.bridge->is_trusted_url(uri); });
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &self);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &self);
     if (self.options.automation) {
         g_signal_connect(self.context.get(), "automation-started",
                          G_CALLBACK(on_automation_started), &self);
