@@ -1,6 +1,7 @@
 #include "pty_plugin.hpp"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace tarsel::pty {
@@ -8,10 +9,13 @@ namespace {
 
 using shell::ArgReader;
 using shell::Bytes;
+using shell::CallError;
 using shell::CommandKind;
 using shell::CommandResult;
 using shell::CommandWork;
+using shell::DeferredWork;
 using shell::Json;
+using shell::Reply;
 
 constexpr std::size_t kMaxBenchReadCap = std::size_t{16} << 20;
 
@@ -48,13 +52,19 @@ void register_pty_commands(shell::CommandRegistry& registry, PtySessions& sessio
             return Json(table->spawn(request));
         };
     });
-    registry.add("plugin:pty|read", CommandKind::Blocking,
-                 [table, read_cap](ArgReader& args) -> CommandWork {
-                     const std::uint32_t id = args.u32("pid");
-                     return [table, id, read_cap]() -> CommandResult {
-                         return Bytes{table->read(id, read_cap)};
-                     };
-                 });
+    // Reads and exit waits last as long as the session: they are parked with it and
+    // answered when it has something to say, holding no thread meanwhile.
+    registry.add_deferred("plugin:pty|read", [table, read_cap](ArgReader& args) -> DeferredWork {
+        const std::uint32_t id = args.u32("pid");
+        return [table, id, read_cap](const Reply& reply) {
+            table->read_async(id, read_cap, [reply](ReadAnswer answer) {
+                if (answer.error)
+                    reply(CallError{std::move(*answer.error)});
+                else
+                    reply(CommandResult{Bytes{std::move(answer.bytes)}});
+            });
+        };
+    });
     registry.add("plugin:pty|write", CommandKind::Blocking,
                  [table](ArgReader& args) -> CommandWork {
                      const std::uint32_t id = args.u32("pid");
@@ -86,11 +96,17 @@ void register_pty_commands(shell::CommandRegistry& registry, PtySessions& sessio
             return Json();
         };
     });
-    registry.add("plugin:pty|exitstatus", CommandKind::Blocking,
-                 [table](ArgReader& args) -> CommandWork {
-                     const std::uint32_t id = args.u32("pid");
-                     return [table, id]() -> CommandResult { return Json(table->exitstatus(id)); };
-                 });
+    registry.add_deferred("plugin:pty|exitstatus", [table](ArgReader& args) -> DeferredWork {
+        const std::uint32_t id = args.u32("pid");
+        return [table, id](const Reply& reply) {
+            table->exitstatus_async(id, [reply](std::optional<std::uint32_t> code) {
+                if (code)
+                    reply(CommandResult{Json(*code)});
+                else
+                    reply(CallError{kExitStatusLost});
+            });
+        };
+    });
 }
 
 PtySessions& register_pty_plugin(shell::CommandRegistry& registry,

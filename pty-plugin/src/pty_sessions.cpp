@@ -1,5 +1,6 @@
 #include "pty_sessions.hpp"
 
+#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <future>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -83,13 +86,21 @@ private:
 class PtySessions::Session {
 public:
     // Starts the session's output thread; throws std::system_error when it cannot.
-    Session(UniqueFd master, UniqueFd hangup, std::shared_ptr<ChildState> child)
+    Session(UniqueFd master, UniqueFd hangup, std::shared_ptr<ChildState> child,
+            std::shared_ptr<Load> load)
         : master_(std::make_shared<const UniqueFd>(std::move(master))),
           hangup_(std::move(hangup)),
-          child_(std::move(child)) {
+          child_(std::move(child)),
+          load_(std::move(load)) {
+        load_->sessions.fetch_add(1);
         // The thread holds the master, not the session: the last owner of the session,
         // which joins the thread, is therefore never the thread itself.
-        pump_ = std::thread([this, master = master_] { pump(master->get()); });
+        try {
+            pump_ = std::thread([this, master = master_] { pump(master->get()); });
+        } catch (...) {
+            load_->sessions.fetch_sub(1);
+            throw;
+        }
         ::pthread_setname_np(pump_.native_handle(), "tarsel-pty-out");
     }
 
@@ -103,24 +114,14 @@ public:
 
     const std::shared_ptr<ChildState>& child() const { return child_; }
 
-    shell::ByteVector read(std::size_t cap) {
-        std::lock_guard reader(reader_mutex_);  // concurrent reads take turns
-        std::unique_lock lock(output_mutex_);
-        output_arrived_.wait(lock, [this] { return stopped_ || output_.size() > 0 || ended_; });
-        if (stopped_) return {};
-        if (output_.size() > 0) {
-            const bool was_full = output_.size() >= kOutputLimit;
-            shell::ByteVector chunk = output_.take(std::max<std::size_t>(cap, 1));
-            lock.unlock();
-            if (was_full) room_made_.notify_one();
-            return chunk;
+    void read(std::size_t cap, ReadDone done) {
+        {
+            std::lock_guard lock(output_mutex_);
+            waiting_.push_back({std::max<std::size_t>(cap, 1), std::move(done)});
+            // A session that has caught up with its output no longer takes a share.
+            if (!stopped_ && output_.size() == 0) set_busy(false);
         }
-        if (error_) {
-            const std::string text = std::move(*error_);
-            error_.reset();
-            throw CommandError(text);
-        }
-        return {};
+        answer_reads();
     }
 
     std::size_t buffered() {
@@ -162,18 +163,82 @@ public:
         std::size_t members =
             at_once ? signal_session(sid, {SIGKILL}) : signal_session(sid, {SIGHUP, SIGCONT});
         hang_up();
-        stop_pump();
+        const bool held_output = stop_pump();
         {
             std::lock_guard pair(pair_mutex_);
             master_.reset();  // closes once a write still using it lets go
         }
         if (members > 0 && !at_once) reaper.finish_session_later(sid);
+        // The output thread's allocations sit in its own malloc arena, which keeps freed
+        // memory to itself: give what the dropped output took back to the system.
+        if (held_output) ::malloc_trim(0);
     }
 
 private:
+    struct WaitingRead {
+        std::size_t cap;
+        ReadDone done;
+    };
+
     std::shared_ptr<const UniqueFd> current_master() {
         std::lock_guard lock(pair_mutex_);
         return master_;
+    }
+
+    // Held output per session: its share of the budget, within bounds.
+    std::size_t output_limit() const {
+        const std::size_t sessions = std::max<std::size_t>(load_->sessions.load(), 1);
+        return std::clamp(kOutputBudget / sessions, kMinOutputLimit, kOutputLimit);
+    }
+
+    // The most one answer holds while other sessions are busy too; alone, a read gets its cap.
+    std::size_t read_share() const {
+        const std::size_t busy = load_->busy.load();
+        if (busy <= 1) return std::numeric_limits<std::size_t>::max();
+        return std::max(kReadBudget / busy, kMinReadShare);
+    }
+
+    // Under output_mutex_.
+    void set_busy(bool busy) {
+        if (busy == busy_) return;
+        busy_ = busy;
+        if (busy)
+            load_->busy.fetch_add(1);
+        else
+            load_->busy.fetch_sub(1);
+    }
+
+    // Under output_mutex_: whether the oldest waiting read can be answered now.
+    bool answerable() const { return stopped_ || output_.size() > 0 || ended_; }
+
+    // Answers waiting reads, oldest first, while there is something to answer. One thread
+    // answers at a time and calls `done` without the lock; whoever finds another thread
+    // answering leaves the work to it, which looks again before it stops.
+    void answer_reads() {
+        std::unique_lock lock(output_mutex_);
+        if (answering_) return;
+        answering_ = true;
+        while (!waiting_.empty() && answerable()) {
+            WaitingRead read = std::move(waiting_.front());
+            waiting_.pop_front();
+            ReadAnswer answer;
+            bool made_room = false;
+            if (stopped_) {
+                // Killed: the end.
+            } else if (output_.size() > 0) {
+                made_room = output_.size() >= output_limit();
+                answer.bytes = output_.take(std::min(read.cap, read_share()));
+                set_busy(answer.bytes.size() >= kMinReadShare || output_.size() > 0);
+            } else if (error_) {
+                answer.error = std::move(error_);
+                error_.reset();
+            }
+            lock.unlock();
+            if (made_room) room_made_.notify_one();
+            read.done(std::move(answer));
+            lock.lock();
+        }
+        answering_ = false;
     }
 
     // Makes the eventfd readable for good: wakes every wait_until and the pump's poll.
@@ -183,16 +248,24 @@ private:
         }
     }
 
-    // Ends the pump, drops the output it held and wakes a waiting read. After hang_up.
-    void stop_pump() {
+    // Ends the pump, drops the output it held and answers waiting reads with the end.
+    // After hang_up. Returns whether output was dropped.
+    bool stop_pump() {
+        bool held = false;
         {
             std::lock_guard lock(output_mutex_);
-            stopped_ = true;
-            output_.clear();
+            if (!stopped_) {
+                stopped_ = true;
+                held = output_.size() > 0;
+                output_.clear();
+                set_busy(false);
+                load_->sessions.fetch_sub(1);
+            }
         }
         room_made_.notify_all();
-        output_arrived_.notify_all();
         if (pump_.joinable()) pump_.join();
+        answer_reads();
+        return held;
     }
 
     // Waits for `events` on the master; false once the session is killed.
@@ -204,15 +277,17 @@ private:
         return fds[1].revents == 0;
     }
 
-    // The output thread: moves the terminal's output into `output_` up to kOutputLimit,
-    // then records how it ended. Blocked in poll or on room_made_ whenever it has nothing
-    // to do.
+    // The output thread: moves the terminal's output into `output_` up to its limit,
+    // answers the waiting read, then records how it ended. Blocked in poll or on
+    // room_made_ whenever it has nothing to do.
     void pump(int fd) {
-        std::vector<std::uint8_t> step(kReadStep);
+        // Left uninitialised: an idle session touches only the pages its output fills.
+        const auto step = std::make_unique_for_overwrite<std::uint8_t[]>(kReadStep);
         for (;;) {
             {
                 std::unique_lock lock(output_mutex_);
-                room_made_.wait(lock, [this] { return stopped_ || output_.size() < kOutputLimit; });
+                room_made_.wait(lock,
+                                [this] { return stopped_ || output_.size() < output_limit(); });
                 if (stopped_) return;
             }
             pollfd fds[2] = {{fd, POLLIN, 0}, {hangup_.get(), POLLIN, 0}};
@@ -227,8 +302,8 @@ private:
             // The terminal hands out at most a few KiB per read(2); gather a step's worth
             // while it keeps coming.
             std::size_t got = 0;
-            while (!error && got < step.size()) {
-                const ssize_t n = ::read(fd, step.data() + got, step.size() - got);
+            while (!error && got < kReadStep) {
+                const ssize_t n = ::read(fd, step.get() + got, kReadStep - got);
                 if (n > 0) {
                     got += static_cast<std::size_t>(n);
                 } else if (n == 0 || errno == EIO) {
@@ -244,11 +319,11 @@ private:
             {
                 std::lock_guard lock(output_mutex_);
                 if (stopped_) return;
-                output_.append({step.data(), got});
+                output_.append({step.get(), got});
                 ended_ = last;
                 error_ = std::move(error);
             }
-            output_arrived_.notify_all();
+            answer_reads();
             if (last) return;
         }
     }
@@ -256,16 +331,18 @@ private:
     std::mutex pair_mutex_;
     std::shared_ptr<const UniqueFd> master_;
     const UniqueFd hangup_;  // eventfd, readable from the kill on; lives as long as the session
-    std::mutex reader_mutex_;
     std::mutex writer_mutex_;
     std::mutex killer_mutex_;
     bool killed_ = false;
     const std::shared_ptr<ChildState> child_;
+    const std::shared_ptr<Load> load_;
 
     std::mutex output_mutex_;
-    std::condition_variable output_arrived_;  // output, its end, or the stop
-    std::condition_variable room_made_;       // below kOutputLimit again, or the stop
+    std::condition_variable room_made_;  // below the limit again, or the stop
     ByteQueue output_;
+    std::deque<WaitingRead> waiting_;
+    bool answering_ = false;            // a thread is in answer_reads
+    bool busy_ = false;                 // counted in load_->busy
     bool ended_ = false;                // nothing comes after `output_` (and `error_`)
     std::optional<std::string> error_;  // reported once, after `output_`
     bool stopped_ = false;              // killed or destroyed: reads return empty
@@ -297,7 +374,8 @@ std::uint32_t PtySessions::spawn(const SpawnRequest& request) {
     reaper_.watch(std::move(started.pidfd), child);
     std::shared_ptr<Session> session;
     try {
-        session = std::make_shared<Session>(std::move(started.master), std::move(hangup), child);
+        session =
+            std::make_shared<Session>(std::move(started.master), std::move(hangup), child, load_);
     } catch (const std::system_error& e) {
         signal_session(child->pid(), {SIGKILL});  // with no session nothing would end it
         throw CommandError("failed to spawn " + request.file +
@@ -313,7 +391,16 @@ std::uint32_t PtySessions::spawn(const SpawnRequest& request) {
 }
 
 shell::ByteVector PtySessions::read(std::uint32_t id, std::size_t cap) {
-    return find(id)->read(cap);
+    std::promise<ReadAnswer> promise;
+    auto answer = promise.get_future();
+    read_async(id, cap, [&promise](ReadAnswer a) { promise.set_value(std::move(a)); });
+    ReadAnswer got = answer.get();
+    if (got.error) throw CommandError(*got.error);
+    return std::move(got.bytes);
+}
+
+void PtySessions::read_async(std::uint32_t id, std::size_t cap, ReadDone done) {
+    find(id)->read(cap, std::move(done));
 }
 
 std::size_t PtySessions::buffered(std::uint32_t id) const { return find(id)->buffered(); }
@@ -352,5 +439,14 @@ std::uint32_t PtySessions::exitstatus(std::uint32_t id) {
     std::shared_ptr<ChildState> child = find(id)->child();
     return child->wait();
 }
+
+void PtySessions::exitstatus_async(std::uint32_t id, ExitDone done) {
+    std::shared_ptr<ChildState> child = find(id)->child();
+    child->on_end(std::move(done));
+}
+
+std::size_t PtySessions::count() const { return load_->sessions.load(); }
+
+std::size_t PtySessions::busy() const { return load_->busy.load(); }
 
 }  // namespace tarsel::pty

@@ -67,18 +67,35 @@ Reaped reap(pid_t pid) {
 std::uint32_t ChildState::wait() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return ended_; });
-    if (!code_)
-        throw shell::CommandError("Exit status unavailable: the child was reaped elsewhere");
+    if (!code_) throw shell::CommandError(kExitStatusLost);
     return static_cast<std::uint32_t>(*code_);
 }
 
+void ChildState::on_end(std::function<void(std::optional<std::uint32_t>)> done) {
+    std::optional<std::uint32_t> code;
+    {
+        std::lock_guard lock(mutex_);
+        if (!ended_) {
+            waiting_.push_back(std::move(done));
+            return;
+        }
+        if (code_) code = static_cast<std::uint32_t>(*code_);
+    }
+    done(code);
+}
+
 void ChildState::ended(std::optional<int> code) {
+    std::vector<std::function<void(std::optional<std::uint32_t>)>> waiting;
     {
         std::lock_guard lock(mutex_);
         ended_ = true;
         code_ = code;
+        waiting.swap(waiting_);
     }
     changed_.notify_all();
+    std::optional<std::uint32_t> answer;
+    if (code) answer = static_cast<std::uint32_t>(*code);
+    for (auto& done : waiting) done(answer);
 }
 
 std::size_t signal_session(pid_t sid, std::initializer_list<int> signals) {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,9 @@ using shell::UniqueFd;
 // How long a hung-up session gets to end on SIGHUP before what is left gets SIGKILL.
 inline constexpr std::chrono::milliseconds kHangupGrace{500};
 
+inline constexpr const char* kExitStatusLost =
+    "Exit status unavailable: the child was reaped elsewhere";
+
 // The end of one child, filled in by the reaper.
 class ChildState {
 public:
@@ -34,6 +38,11 @@ public:
     // ended it; throws CommandError when the status was lost to another waiter.
     std::uint32_t wait();
 
+    // The same answer without waiting: `done` gets the code, or nullopt when the status
+    // was lost. Called at once when the child has already ended, else by the reaper's
+    // thread when it does.
+    void on_end(std::function<void(std::optional<std::uint32_t>)> done);
+
     void ended(std::optional<int> code);  // nullopt: the status was lost
 
 private:
@@ -42,6 +51,7 @@ private:
     std::condition_variable changed_;
     bool ended_ = false;
     std::optional<int> code_;
+    std::vector<std::function<void(std::optional<std::uint32_t>)>> waiting_;
 };
 
 class Reaper {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "pty_test_support.hpp"
 #include "tests/host_test_support.hpp"
 
@@ -16,12 +18,25 @@ class PtyCommands : public ::testing::Test {
 protected:
     PtyCommands() { register_pty_commands(registry_, sessions_); }
 
-    // Decodes the arguments the way a call from the page does, then does the work.
-    shell::CommandResult call(const std::string& name, const Json& args) {
-        const shell::Command* command = registry_.find("plugin:pty|" + name);
+    // Decodes the arguments the way a call from the page does, then does the work (waiting
+    // for the answer of a deferred one).
+    static shell::CommandResult run(const shell::CommandRegistry& registry, const std::string& name,
+                                    const Json& args) {
+        const shell::Command* command = registry.find("plugin:pty|" + name);
         if (command == nullptr) throw std::runtime_error("not registered: " + name);
         shell::ArgReader reader("plugin:pty|" + name, args);
-        return command->decode(reader)();
+        if (command->kind != shell::CommandKind::Deferred) return command->decode(reader)();
+        std::promise<shell::CallOutcome> answered;
+        command->decode_deferred(reader)(shell::Reply(
+            [&answered](shell::CallOutcome outcome) { answered.set_value(std::move(outcome)); }));
+        shell::CallOutcome outcome = answered.get_future().get();
+        if (auto* error = std::get_if<shell::CallError>(&outcome))
+            throw shell::CommandError(error->message);
+        return std::get<shell::CommandResult>(std::move(outcome));
+    }
+
+    shell::CommandResult call(const std::string& name, const Json& args) {
+        return run(registry_, name, args);
     }
 
     std::string error_of(const std::string& name, const Json& args) {
@@ -55,11 +70,11 @@ protected:
     PtySessions sessions_;
 };
 
-TEST_F(PtyCommands, CallsThatWaitRunOnTheBlockingPool) {
+TEST_F(PtyCommands, WritesBlockAPoolThreadWhileReadsAndExitWaitsHoldNone) {
     const std::pair<const char*, shell::CommandKind> cases[] = {
-        {"spawn", shell::CommandKind::Async},    {"read", shell::CommandKind::Blocking},
+        {"spawn", shell::CommandKind::Async},    {"read", shell::CommandKind::Deferred},
         {"write", shell::CommandKind::Blocking}, {"resize", shell::CommandKind::Async},
-        {"kill", shell::CommandKind::Async},     {"exitstatus", shell::CommandKind::Blocking},
+        {"kill", shell::CommandKind::Async},     {"exitstatus", shell::CommandKind::Deferred},
     };
     for (const auto& [name, kind] : cases) {
         const shell::Command* command = registry_.find(std::string("plugin:pty|") + name);
@@ -198,9 +213,7 @@ TEST_F(PtyCommands, ReadCapComesFromTheEnvironmentOnlyUnderAutomation) {
     std::string seen;
     const Json args{{"pid", id}};
     for (;;) {
-        shell::ArgReader reader("plugin:pty|read", args);
-        const auto chunk =
-            std::get<shell::Bytes>(small.find("plugin:pty|read")->decode(reader)()).data;
+        const auto chunk = std::get<shell::Bytes>(run(small, "read", args)).data;
         if (chunk.empty()) break;
         EXPECT_LE(chunk.size(), 7u);
         seen += test::text_of(chunk);

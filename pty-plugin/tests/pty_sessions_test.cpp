@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "pty_test_support.hpp"
@@ -300,6 +302,156 @@ TEST(PtySessions, PendingReadAndExitWaitDoNotHoldUpWriteOrResize) {
     EXPECT_LT(text.find("24 80"), text.find("30 100"));
     ASSERT_EQ(status.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(status.get(), 0u);
+}
+
+// Answers of parked reads and exit waits, as they arrive from other threads.
+struct Answers {
+    std::mutex mutex;
+    std::map<std::uint32_t, std::string> output;
+    std::map<std::uint32_t, int> ends;  // empty answers
+    std::map<std::uint32_t, std::uint32_t> status;
+    std::vector<std::string> errors;
+
+    ReadDone read_done(std::uint32_t id) {
+        return [this, id](ReadAnswer a) {
+            std::lock_guard lock(mutex);
+            if (a.error) errors.push_back(*a.error);
+            if (a.bytes.empty()) ++ends[id];
+            output[id] += test::text_of(a.bytes);
+        };
+    }
+    ExitDone exit_done(std::uint32_t id) {
+        return [this, id](std::optional<std::uint32_t> code) {
+            std::lock_guard lock(mutex);
+            status[id] = code.value_or(9999);
+        };
+    }
+    template <class F>
+    auto with(F f) {
+        std::lock_guard lock(mutex);
+        return f();
+    }
+};
+
+TEST(PtySessions, ParkedReadsAndExitWaitsOfManySessionsHoldNoThreadAndAreAnsweredOnce) {
+    constexpr std::uint32_t kSessions = 64;
+    PtySessions sessions;
+    Answers answers;
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t i = 0; i < kSessions; ++i)
+        ids.push_back(sessions.spawn(shell("stty -echo; read x; echo \"got $x.\"; exit 3")));
+    const std::size_t threads = test::thread_count();
+    for (auto id : ids) {
+        sessions.read_async(id, kReadCap, answers.read_done(id));
+        sessions.exitstatus_async(id, answers.exit_done(id));
+    }
+    EXPECT_EQ(test::thread_count(), threads) << "a parked call took a thread";
+
+    // Half answer and end; the other half are killed with their read and wait parked.
+    const std::string line = "hi\r";
+    for (std::uint32_t i = 0; i < kSessions; i += 2)
+        sessions.write(ids[i], {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+    for (std::uint32_t i = 1; i < kSessions; i += 2) {
+        // The parked read may already have had the (empty) echo setting's output; park one
+        // more so a read is certainly waiting when the kill comes.
+        sessions.read_async(ids[i], kReadCap, answers.read_done(ids[i]));
+        sessions.kill(ids[i]);
+    }
+    // Keep reading the live half until their output ends.
+    for (std::uint32_t i = 0; i < kSessions; i += 2) {
+        const auto id = ids[i];
+        while (answers.with([&] { return answers.ends[id]; }) == 0) {
+            std::promise<void> answered;
+            sessions.read_async(id, kReadCap, [&](ReadAnswer a) {
+                answers.read_done(id)(std::move(a));
+                answered.set_value();
+            });
+            ASSERT_EQ(answered.get_future().wait_for(10s), std::future_status::ready);
+        }
+    }
+    ASSERT_TRUE(eventually(
+        [&] { return answers.with([&] { return answers.status.size(); }) == kSessions; }));
+    answers.with([&] {
+        EXPECT_TRUE(answers.errors.empty()) << answers.errors.front();
+        for (std::uint32_t i = 0; i < kSessions; ++i) {
+            const auto id = ids[i];
+            if (i % 2 == 0) {
+                EXPECT_NE(answers.output[id].find("got hi."), std::string::npos)
+                    << answers.output[id];
+                EXPECT_EQ(answers.ends[id], 1) << "the end is answered once";
+                EXPECT_EQ(answers.status[id], 3u);
+            } else {
+                EXPECT_GE(answers.ends[id], 1)
+                    << "a read parked at the kill is answered with the end";
+                EXPECT_EQ(answers.status[id], 128u + SIGHUP);
+            }
+        }
+        return 0;
+    });
+}
+
+TEST(PtySessions, ParkedReadsAreAnsweredInTheOrderTheyWereMadeEachByteOnce) {
+    const std::string expected = seq_output(20000);
+    PtySessions sessions;
+    const auto id = sessions.spawn(shell("stty -echo; echo ready; read x; seq 1 20000"));
+    ASSERT_EQ(read_until(sessions, id, "ready\r\n"), "ready\r\n");
+    // Many reads parked at once, before any output, with caps that cut lines apart; their
+    // answers come from the output thread while this thread adds more.
+    std::mutex mutex;
+    std::vector<std::pair<int, std::string>> got;
+    const auto read = [&](int index, std::size_t cap) {
+        sessions.read_async(id, cap, [&, index](ReadAnswer a) {
+            std::lock_guard lock(mutex);
+            got.emplace_back(index, test::text_of(a.bytes));
+        });
+    };
+    int index = 0;
+    for (; index < 200; ++index) read(index, 7 + index % 5);
+    const std::string line = "go\r";
+    sessions.write(id, {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+    for (; index < 400; ++index) read(index, 4096);
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(mutex);
+        return got.size() == 400 || (!got.empty() && got.back().second.empty());
+    }));
+    std::string all;
+    {
+        std::lock_guard lock(mutex);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].first, static_cast<int>(i)) << "answered out of order";
+            all += got[i].second;
+        }
+        // The first 200 answers are cut at their caps.
+        for (int i = 0; i < 200 && i < static_cast<int>(got.size()); ++i)
+            ASSERT_LE(got[static_cast<std::size_t>(i)].second.size(), 7u + i % 5);
+    }
+    all += read_to_end(sessions, id);
+    EXPECT_TRUE(all == expected) << difference(all, expected);
+}
+
+TEST(PtySessions, FloodingSessionsShareTheReplyBudgetAndHoldBoundedOutput) {
+    constexpr std::size_t kFlooding = 40;
+    PtySessions sessions;
+    std::vector<std::uint32_t> ids;
+    for (std::size_t i = 0; i < kFlooding; ++i) ids.push_back(sessions.spawn(program("yes")));
+    const std::size_t limit = std::max(kOutputBudget / kFlooding, kMinOutputLimit);
+    ASSERT_LT(limit, kOutputLimit) << "the fixture needs more sessions than the budget fits";
+    for (auto id : ids) ASSERT_TRUE(eventually([&] { return sessions.buffered(id) >= limit; }));
+    std::size_t held = 0;
+    for (auto id : ids) held += sessions.buffered(id);
+    EXPECT_LE(held, kFlooding * (limit + kReadStep));
+
+    // Once each has answered a large read, all count as busy and each reply is a share.
+    for (auto id : ids) sessions.read(id, kReadCap);
+    EXPECT_EQ(sessions.busy(), kFlooding);
+    const std::size_t share = std::max(kReadBudget / kFlooding, kMinReadShare);
+    for (auto id : ids) EXPECT_EQ(sessions.read(id, kReadCap).size(), share);
+
+    // A session that has caught up no longer counts, and a lone busy one gets the full cap.
+    for (std::size_t i = 1; i < kFlooding; ++i) sessions.kill(ids[i]);
+    EXPECT_EQ(sessions.busy(), 1u);
+    EXPECT_EQ(sessions.read(ids[0], kReadCap).size(), kReadCap);
+    EXPECT_EQ(sessions.count(), 1u);
 }
 
 TEST(PtySessions, ChildStartsInTheGivenDirectoryOrTheApplications) {

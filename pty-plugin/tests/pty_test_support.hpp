@@ -127,6 +127,14 @@ inline std::size_t threads_named(std::string_view name) {
     return n;
 }
 
+inline std::size_t thread_count() {
+    std::size_t n = 0;
+    DIR* dir = ::opendir("/proc/self/task");
+    while (const dirent* entry = ::readdir(dir)) n += entry->d_name[0] != '.';
+    ::closedir(dir);
+    return n;
+}
+
 // Processor time this process has used so far, user and system, in clock ticks.
 inline long cpu_ticks() {
     std::ifstream file("/proc/self/stat");

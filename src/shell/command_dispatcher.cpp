@@ -140,9 +140,13 @@ void CommandDispatcher::dispatch(const std::string& command, const std::string& 
         return;
     }
     CommandWork work;
+    DeferredWork start;
     try {
         ArgReader reader(command, args, std::move(buffers));
-        work = entry->decode(reader);
+        if (entry->kind == CommandKind::Deferred)
+            start = entry->decode_deferred(reader);
+        else
+            work = entry->decode(reader);
     } catch (const CommandError& e) {
         done(CallError{e.what()});
         return;
@@ -151,6 +155,18 @@ void CommandDispatcher::dispatch(const std::string& command, const std::string& 
         return;
     }
 
+    if (entry->kind == CommandKind::Deferred) {
+        executors_.workers.post([start = std::move(start), reply = Reply(std::move(done))] {
+            // Whatever the start throws answers the call; once it has handed the reply on,
+            // a later answer wins over nothing here.
+            CallOutcome failed = run_work([&]() -> CommandResult {
+                start(reply);
+                return Json();
+            });
+            if (std::holds_alternative<CallError>(failed)) reply(std::move(failed));
+        });
+        return;
+    }
     auto job = [work = std::move(work), done = std::move(done)] { done(run_work(work)); };
     switch (entry->kind) {
         case CommandKind::Sync:
@@ -164,6 +180,8 @@ void CommandDispatcher::dispatch(const std::string& command, const std::string& 
             break;
         case CommandKind::Main:
             post_to_main(std::move(job));
+            break;
+        case CommandKind::Deferred:
             break;
     }
 }

@@ -11,10 +11,6 @@
 
 namespace tarsel::shell {
 
-struct CallError {
-    std::string message;
-};
-using CallOutcome = std::variant<CommandResult, CallError>;
 // Called exactly once, on the thread that finished the work.
 using CallDone = std::function<void(CallOutcome)>;
 

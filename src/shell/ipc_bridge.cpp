@@ -91,23 +91,29 @@ struct PendingReply {
     WebKitScriptMessageReply* reply;
 };
 
-void send_reply(PendingReply& pending, CallOutcome outcome) {
-    if (auto* error = std::get_if<CallError>(&outcome)) {
-        webkit_script_message_reply_return_error_message(pending.reply, error->message.c_str());
+// A reply as the text that goes back to the page. Made on the thread that finished the
+// work: every reply passes through the main thread, which must not spend its time turning
+// large byte replies into base64 while other replies wait.
+struct ReplyText {
+    bool error = false;
+    std::string text;
+};
+
+ReplyText reply_text(CallOutcome outcome) {
+    if (auto* error = std::get_if<CallError>(&outcome)) return {true, std::move(error->message)};
+    auto& result = std::get<CommandResult>(outcome);
+    if (auto* bytes = std::get_if<Bytes>(&result))
+        return {false, "\x01" + encode_base64(bytes->data)};
+    return {false, std::get<Json>(result).dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+void send_reply(PendingReply& pending, const ReplyText& reply) {
+    if (reply.error) {
+        webkit_script_message_reply_return_error_message(pending.reply, reply.text.c_str());
         return;
     }
-    auto& result = std::get<CommandResult>(outcome);
-    GObjectPtr<JSCValue> value;
-    if (auto* bytes = std::get_if<Bytes>(&result)) {
-        const std::string text = "\x01" + encode_base64(bytes->data);
-        value =
-            GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context, text.c_str()));
-    } else {
-        const std::string text =
-            std::get<Json>(result).dump(-1, ' ', false, Json::error_handler_t::replace);
-        value =
-            GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context, text.c_str()));
-    }
+    auto value =
+        GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context, reply.text.c_str()));
     webkit_script_message_reply_return_value(pending.reply, value.get());
 }
 
@@ -191,12 +197,13 @@ int IpcBridge::on_message(WebKitUserContentManager*, void* raw_value, void* raw_
 
     auto pending = std::make_shared<PendingReply>(jsc_value_get_context(value), reply);
     // The only reference travels with the outcome to the main thread.
-    self->dispatcher_.dispatch(command, args, std::move(buffers),
-                               [pending = std::move(pending)](CallOutcome outcome) mutable {
-        post_to_main([pending = std::move(pending), outcome = std::move(outcome)]() mutable {
-            send_reply(*pending, std::move(outcome));
+    self->dispatcher_.dispatch(
+        command, args, std::move(buffers),
+        [pending = std::move(pending)](CallOutcome outcome) mutable {
+            post_to_main([pending = std::move(pending), text = reply_text(std::move(outcome))] {
+                send_reply(*pending, text);
+            });
         });
-    });
     return TRUE;
 }
 

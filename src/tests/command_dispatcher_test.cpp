@@ -6,8 +6,10 @@
 #include <chrono>
 #include <latch>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <glib.h>
 
@@ -284,6 +286,65 @@ TEST(CommandDispatcher, BlockedCallsDoNotStarveOtherCalls) {
     release.count_down();
     ASSERT_TRUE(outcomes.wait_for(kBlocked + 2));
     for (int i = 0; i < kBlocked; ++i) EXPECT_EQ(outcomes.text(i), "(ok) \"released\"");
+}
+
+TEST(CommandDispatcher, DeferredCallsHoldNoThreadAndAreAnsweredOnceFromAnyThread) {
+    constexpr int kParked = 200;
+    std::mutex mutex;
+    std::vector<Reply> parked;
+    Outcomes outcomes;
+    Executors executors;
+    CommandRegistry registry;
+    registry.add_deferred("park", [&](ArgReader&) -> DeferredWork {
+        return [&](const Reply& reply) {
+            std::lock_guard lock(mutex);
+            parked.push_back(reply);
+        };
+    });
+    registry.add_deferred("start_fails", [](ArgReader&) -> DeferredWork {
+        return [](const Reply&) { throw CommandError("Unavaliable pid"); };
+    });
+    registry.add_deferred("forgotten",
+                          [](ArgReader&) -> DeferredWork { return [](const Reply&) {}; });
+    registry.add_deferred("answers_twice", [](ArgReader&) -> DeferredWork {
+        return [](const Reply& reply) {
+            reply(CommandResult{Json("first")});
+            reply(CallError{"second"});
+        };
+    });
+    CommandDispatcher dispatcher(registry, executors);
+
+    for (int i = 0; i < kParked; ++i) dispatcher.dispatch("park", "{}", {}, outcomes.slot(i));
+    dispatcher.dispatch("start_fails", "{}", {}, outcomes.slot(1000));
+    dispatcher.dispatch("forgotten", "{}", {}, outcomes.slot(1001));
+    dispatcher.dispatch("answers_twice", "{}", {}, outcomes.slot(1002));
+    ASSERT_TRUE(outcomes.wait_for(3));
+    EXPECT_EQ(outcomes.text(1000), "Unavaliable pid");
+    EXPECT_EQ(outcomes.text(1001), "internal error: the command ended without an answer");
+    EXPECT_EQ(outcomes.text(1002), "(ok) \"first\"");
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline) {
+        std::lock_guard lock(mutex);
+        if (parked.size() == kParked) break;
+    }
+    std::vector<Reply> replies;
+    {
+        std::lock_guard lock(mutex);
+        replies.swap(parked);
+    }
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(kParked));
+    EXPECT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(executors.blocking.thread_count(), 0u) << "a parked call holds a blocking thread";
+
+    std::thread answerer([&] {
+        for (int i = 0; i < kParked; ++i)
+            replies[static_cast<std::size_t>(i)](CommandResult{Json(i)});
+    });
+    answerer.join();
+    replies.clear();  // answered copies going away add nothing
+    ASSERT_TRUE(outcomes.wait_for(kParked + 3));
+    for (int i = 0; i < kParked; ++i) EXPECT_EQ(outcomes.text(i), "(ok) " + std::to_string(i));
+    EXPECT_EQ(outcomes.duplicates(), 0);
 }
 
 TEST(CommandDispatcher, ExceptionsFromWorkBecomeCallErrorsOfEveryKind) {
