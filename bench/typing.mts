@@ -87,8 +87,11 @@ async function measure(flood: boolean): Promise<number[]> {
       }));
     }, work, flood ? loop : null);
     await b.refresh();
-    await waitFor("four prompts", async () => b.execute(() =>
-      [...document.querySelectorAll(".xterm-rows")].filter((r) => r.textContent?.includes("$")).length === 4), 60000);
+    // The flooding panes scroll their prompt away: the first pane's prompt is what counts.
+    await waitFor("four terminals and a prompt", async () => b.execute(() => {
+      const rows = [...document.querySelectorAll(".xterm-rows")];
+      return rows.length === 4 && (rows[0]!.textContent ?? "").includes("$");
+    }), 60000);
     await (await b.$$(".xterm-screen"))[0]!.click();
     const [root] = app.pids();
     const window = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(root)], { encoding: "utf8" })
