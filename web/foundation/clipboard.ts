@@ -22,7 +22,13 @@ export function copyText(text: string, doc: Document = document): boolean {
   } finally {
     doc.removeEventListener("copy", onCopy, true);
   }
-  return copied;
+  const api = doc.defaultView?.navigator.clipboard;
+  if (copied || !api) return copied;
+  // The asynchronous clipboard is the second way in, where the editing command is refused.
+  api.writeText(text).catch((err: unknown) => {
+    console.warn(`[clipboard] the copy was refused: ${String(err)}`);
+  });
+  return true;
 }
 
 /** Pastes the clipboard into the focused element; false when the web view refused. */

@@ -82,6 +82,16 @@ describe("TerminalEssentials keys", () => {
     expect(clipboard.copyText).toHaveBeenCalledTimes(1);
   });
 
+  it("typing lets go of a selection, so a later Ctrl+C is the interrupt again", () => {
+    const { key, clipboard, terminal } = setup("old output");
+    expect(key(press("Shift", { shiftKey: true })).passed).toBe(true);
+    expect(terminal.selection).toBe("old output");
+    expect(key(press("l")).passed).toBe(true);
+    expect(terminal.selection).toBe("");
+    expect(key(press("c", { ctrlKey: true })).passed).toBe(true);
+    expect(clipboard.copyText).not.toHaveBeenCalled();
+  });
+
   it("Ctrl+Shift+C keeps the selection; the key's press and release stay away from the shell", () => {
     const { key, clipboard, terminal } = setup("a b");
     const chord = { ctrlKey: true, shiftKey: true };

@@ -71,6 +71,8 @@ export function findColours(theme: FullTheme): FindColours {
   };
 }
 
+const MODIFIER_KEYS = new Set(["Shift", "Control", "Alt", "Meta", "AltGraph", "CapsLock"]);
+
 const CLOSED: EssentialsState = { findOpen: false, findRequests: 0, results: null, menu: null };
 
 export class TerminalEssentials {
@@ -112,7 +114,12 @@ export class TerminalEssentials {
   /** For the terminal's key handler: false keeps the key from the shell. */
   handleKey(event: TerminalKeyPress & { preventDefault(): void }): boolean {
     const action = terminalKeyAction(event, this.terminal.hasSelection());
-    if (action === null) return true;
+    if (action === null) {
+      // A selection left over from before would turn the next Ctrl+C into a copy instead
+      // of the interrupt the user reaches for: typing lets go of it.
+      if (event.type === "keydown" && !MODIFIER_KEYS.has(event.key)) this.terminal.clearSelection();
+      return true;
+    }
     // The web view has editing bindings of its own for some of these (Shift+Insert pastes).
     event.preventDefault();
     if (event.type !== "keydown") return false;
