@@ -122,16 +122,19 @@ describe("TerminalEssentials find", () => {
     key(press("F", { ctrlKey: true, shiftKey: true }));
     expect(essentials.snapshot()).toMatchObject({ findOpen: true, findRequests: 1 });
 
-    essentials.find({ text: "error", caseSensitive: true });
+    essentials.find({ text: "error", caseSensitive: true }, "refine");
     expect(search.findNext).toHaveBeenCalledWith("error", expect.objectContaining({
       caseSensitive: true,
+      incremental: true,
       decorations: expect.objectContaining({ matchBackground: "#333333",
         activeMatchBackground: "#666666" }),
     }));
     results(2, 5);
     expect(essentials.snapshot().results).toEqual({ index: 2, count: 5 });
-    essentials.find({ text: "error", caseSensitive: true }, true);
-    expect(search.findPrevious).toHaveBeenCalledTimes(1);
+    essentials.find({ text: "error", caseSensitive: true }, "previous");
+    expect(search.findPrevious).toHaveBeenCalledWith("error", expect.objectContaining({
+      incremental: false,
+    }));
 
     search.findNext.mockReturnValueOnce(false);
     essentials.find({ text: "nothing like it", caseSensitive: false });

@@ -50,6 +50,8 @@ export interface EssentialsState {
   menu: { x: number; y: number } | null;
 }
 
+export type FindStep = "next" | "previous" | "refine";
+
 export interface FindQuery {
   text: string;
   caseSensitive: boolean;
@@ -180,8 +182,11 @@ export class TerminalEssentials {
     this.terminal.focus();
   }
 
-  /** Moves to the next match (or the previous one); an empty text clears the highlights. */
-  find(query: FindQuery, backwards = false): void {
+  /**
+   * Moves to the next or the previous match, or, while the text is being typed, refines the
+   * current one; an empty text clears the highlights.
+   */
+  find(query: FindQuery, step: FindStep = "next"): void {
     if (query.text === "") {
       this.search.clearDecorations();
       this.update({ results: null });
@@ -190,6 +195,7 @@ export class TerminalEssentials {
     const { match, activeMatch } = this.colours();
     const options: ISearchOptions = {
       caseSensitive: query.caseSensitive,
+      incremental: step === "refine",
       decorations: {
         matchBackground: match,
         matchOverviewRuler: match,
@@ -197,7 +203,8 @@ export class TerminalEssentials {
         activeMatchColorOverviewRuler: activeMatch,
       },
     };
-    const found = backwards
+    const found =
+      step === "previous"
       ? this.search.findPrevious(query.text, options)
       : this.search.findNext(query.text, options);
     if (!found) this.update({ results: { index: -1, count: 0 } });
