@@ -9,6 +9,7 @@ import { limitWebViewMenu } from "./frame/pageContextMenu";
 import { SettingsDialog } from "./frame/SettingsDialog";
 import { StorageWarningBanner } from "./frame/StorageWarningBanner";
 import { TitleBar } from "./frame/TitleBar";
+import { keepTypingInOrder } from "./frame/typingOrder";
 import { UpdateBanner } from "./frame/UpdateBanner";
 import { useGlobalKeys } from "./frame/useGlobalKeys";
 import { startBlockNotifications } from "./workspace/blocksPanel/blockNotifications";
@@ -43,6 +44,7 @@ export function App() {
   useEffect(() => startBlockNotifications(), []);
   useEffect(() => startMotionTracking(), []);
   useEffect(() => limitWebViewMenu(), []);
+  useEffect(() => keepTypingInOrder(), []);
   useGlobalKeys();
 
   const workspaceShown = view === "workspace";

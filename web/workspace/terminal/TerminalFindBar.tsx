@@ -2,7 +2,7 @@
 import { CaseSensitive, ChevronDown, ChevronUp, X } from "lucide-react";
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 
-import type { FindResults, TerminalEssentials } from "./terminalEssentials";
+import type { FindResults, FindStep, TerminalEssentials } from "./terminalEssentials";
 
 interface TerminalFindBarProps {
   essentials: TerminalEssentials;
@@ -28,13 +28,13 @@ export function TerminalFindBar({ essentials, results, requests }: TerminalFindB
     inputRef.current?.select();
   }, [requests]);
 
-  const search = (query: string, matchCase: boolean, backwards = false): void =>
-    essentials.find({ text: query, caseSensitive: matchCase }, backwards);
+  const search = (query: string, matchCase: boolean, step: FindStep = "next"): void =>
+    essentials.find({ text: query, caseSensitive: matchCase }, step);
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>): void => {
     if (event.key === "Enter") {
       event.preventDefault();
-      search(text, caseSensitive, event.shiftKey);
+      search(text, caseSensitive, event.shiftKey ? "previous" : "next");
     } else if (event.key === "Escape") {
       event.preventDefault();
       event.stopPropagation();
@@ -56,7 +56,7 @@ export function TerminalFindBar({ essentials, results, requests }: TerminalFindB
         spellCheck={false}
         onChange={(event) => {
           setText(event.target.value);
-          search(event.target.value, caseSensitive);
+          search(event.target.value, caseSensitive, "refine");
         }}
         onKeyDown={onKeyDown}
       />
@@ -71,7 +71,7 @@ export function TerminalFindBar({ essentials, results, requests }: TerminalFindB
         title="Match case"
         onClick={() => {
           setCaseSensitive(!caseSensitive);
-          search(text, !caseSensitive);
+          search(text, !caseSensitive, "refine");
           inputRef.current?.focus();
         }}
       >
@@ -82,7 +82,7 @@ export function TerminalFindBar({ essentials, results, requests }: TerminalFindB
         className="hv-term-find-button"
         aria-label="Previous match"
         title="Previous match (Shift+Enter)"
-        onClick={() => search(text, caseSensitive, true)}
+        onClick={() => search(text, caseSensitive, "previous")}
       >
         <ChevronUp size={15} strokeWidth={1.75} aria-hidden="true" />
       </button>

@@ -82,6 +82,16 @@ describe("TerminalEssentials keys", () => {
     expect(clipboard.copyText).toHaveBeenCalledTimes(1);
   });
 
+  it("typing lets go of a selection, so a later Ctrl+C is the interrupt again", () => {
+    const { key, clipboard, terminal } = setup("old output");
+    expect(key(press("Shift", { shiftKey: true })).passed).toBe(true);
+    expect(terminal.selection).toBe("old output");
+    expect(key(press("l")).passed).toBe(true);
+    expect(terminal.selection).toBe("");
+    expect(key(press("c", { ctrlKey: true })).passed).toBe(true);
+    expect(clipboard.copyText).not.toHaveBeenCalled();
+  });
+
   it("Ctrl+Shift+C keeps the selection; the key's press and release stay away from the shell", () => {
     const { key, clipboard, terminal } = setup("a b");
     const chord = { ctrlKey: true, shiftKey: true };
@@ -112,16 +122,19 @@ describe("TerminalEssentials find", () => {
     key(press("F", { ctrlKey: true, shiftKey: true }));
     expect(essentials.snapshot()).toMatchObject({ findOpen: true, findRequests: 1 });
 
-    essentials.find({ text: "error", caseSensitive: true });
+    essentials.find({ text: "error", caseSensitive: true }, "refine");
     expect(search.findNext).toHaveBeenCalledWith("error", expect.objectContaining({
       caseSensitive: true,
+      incremental: true,
       decorations: expect.objectContaining({ matchBackground: "#333333",
         activeMatchBackground: "#666666" }),
     }));
     results(2, 5);
     expect(essentials.snapshot().results).toEqual({ index: 2, count: 5 });
-    essentials.find({ text: "error", caseSensitive: true }, true);
-    expect(search.findPrevious).toHaveBeenCalledTimes(1);
+    essentials.find({ text: "error", caseSensitive: true }, "previous");
+    expect(search.findPrevious).toHaveBeenCalledWith("error", expect.objectContaining({
+      incremental: false,
+    }));
 
     search.findNext.mockReturnValueOnce(false);
     essentials.find({ text: "nothing like it", caseSensitive: false });

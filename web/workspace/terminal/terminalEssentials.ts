@@ -50,6 +50,8 @@ export interface EssentialsState {
   menu: { x: number; y: number } | null;
 }
 
+export type FindStep = "next" | "previous" | "refine";
+
 export interface FindQuery {
   text: string;
   caseSensitive: boolean;
@@ -70,6 +72,8 @@ export function findColours(theme: FullTheme): FindColours {
       .background,
   };
 }
+
+const MODIFIER_KEYS = new Set(["Shift", "Control", "Alt", "Meta", "AltGraph", "CapsLock"]);
 
 const CLOSED: EssentialsState = { findOpen: false, findRequests: 0, results: null, menu: null };
 
@@ -112,7 +116,12 @@ export class TerminalEssentials {
   /** For the terminal's key handler: false keeps the key from the shell. */
   handleKey(event: TerminalKeyPress & { preventDefault(): void }): boolean {
     const action = terminalKeyAction(event, this.terminal.hasSelection());
-    if (action === null) return true;
+    if (action === null) {
+      // A selection left over from before would turn the next Ctrl+C into a copy instead
+      // of the interrupt the user reaches for: typing lets go of it.
+      if (event.type === "keydown" && !MODIFIER_KEYS.has(event.key)) this.terminal.clearSelection();
+      return true;
+    }
     // The web view has editing bindings of its own for some of these (Shift+Insert pastes).
     event.preventDefault();
     if (event.type !== "keydown") return false;
@@ -173,8 +182,11 @@ export class TerminalEssentials {
     this.terminal.focus();
   }
 
-  /** Moves to the next match (or the previous one); an empty text clears the highlights. */
-  find(query: FindQuery, backwards = false): void {
+  /**
+   * Moves to the next or the previous match, or, while the text is being typed, refines the
+   * current one; an empty text clears the highlights.
+   */
+  find(query: FindQuery, step: FindStep = "next"): void {
     if (query.text === "") {
       this.search.clearDecorations();
       this.update({ results: null });
@@ -183,6 +195,7 @@ export class TerminalEssentials {
     const { match, activeMatch } = this.colours();
     const options: ISearchOptions = {
       caseSensitive: query.caseSensitive,
+      incremental: step === "refine",
       decorations: {
         matchBackground: match,
         matchOverviewRuler: match,
@@ -190,7 +203,8 @@ export class TerminalEssentials {
         activeMatchColorOverviewRuler: activeMatch,
       },
     };
-    const found = backwards
+    const found =
+      step === "previous"
       ? this.search.findPrevious(query.text, options)
       : this.search.findNext(query.text, options);
     if (!found) this.update({ results: { index: -1, count: 0 } });
