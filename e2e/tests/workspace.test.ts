@@ -192,12 +192,18 @@ describe("agent panes that tell the truth", () => {
     };
     script("quick.sh", ["printf 'agent done\\n'", "exit 3"]);
     script("boxed.sh", [`cat '${recordedScreen("gemini-trust", home)}'`, "sleep 600"]);
+    // A stand-in named like the real CLI, so the pane knows the agent: it replays Claude Code
+    // back at its prompt after a reply (its title says it is idle).
+    mkdirSync(join(home, "bin"));
+    script("bin/claude", [`cat '${recordedScreen("claude-idle", home)}'`, "sleep 600"]);
+    writeFileSync(join(home, ".zshrc"), `PS1='$ '\nPATH="${join(home, "bin")}:$PATH"\n`);
   });
   after(async () => {
     if (app) await app.close();
   });
 
-  it("end an agent's block with its status, show a missing CLI as exited, read a boxed question",
+  it("end an agent's block with its status, show a missing CLI as exited, read a boxed question " +
+    "and an agent idle at its prompt",
     async () => {
       app = await startApp([], { home });
       const b = app.browser;
@@ -208,6 +214,7 @@ describe("agent panes that tell the truth", () => {
         ["Quick", join(home, "quick.sh")],
         ["Missing", "tarsel-no-such-agent"],
         ["Boxed", join(home, "boxed.sh")],
+        ["Claude", "claude"],
       ];
       const names = await b.$$('input[placeholder="Agent name (e.g. Claude Code)"]');
       const commands = await b.$$('input[placeholder="CLI command (e.g. claude)"]');
@@ -219,7 +226,7 @@ describe("agent panes that tell the truth", () => {
 
       await waitFor("the agents to settle", async () => {
         const words = await footerWords(b);
-        return words.length === 4 && words.slice(0, 3).join() === "exited,exited,needs you";
+        return words.join() === "exited,exited,needs you,idle at its prompt";
       }, 30000);
       assert.match(await terminalText(b, 1), /tarsel-no-such-agent/);
       assert.match(await terminalText(b, 1), /not found/);

@@ -11,6 +11,8 @@ it.each([
   ["unterminated title keeps its text", "\x1b]0;half", "]0;half"],
   ["plain text untouched", "a > b [1]", "a > b [1]"],
   ["a terminal reset with shift-in", "done\x1b(B\x0f\x1b[0m\x07\n", "done\n"],
+  ["words spaced by cursor moves", "Welcome\x1b[9Gto\x1b[Cthe\x1b[3CCLI\x1b[2D", "Welcome to the   CLI"],
+  ["a move to the first column", "\x1b[1G50%\x1b[G60%", "50%60%"],
   ["an echo redrawn over its first letter", "c\bclaude\x1b[?1l\x1b>\r\r\n", "claude\n"],
   ["backspaces at a line start, tabs kept", "a\n\b\bb\tc\x00", "a\nb\tc"],
 ])("stripAnsi: %s", (_, text, plain) => {

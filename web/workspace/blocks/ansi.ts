@@ -36,10 +36,24 @@ function withoutControls(text: string): string {
   return plain.replace(SILENT_CONTROLS, "");
 }
 
-/** Plain text: escape sequences, controls that print nothing and carriage returns removed. */
+// Agent CLIs move the cursor forward (by columns, or to a column further on) instead of
+// printing spaces: without a space the words would run together. A move to the first column
+// is a line start, like a carriage return.
+const CURSOR_FORWARD = /\x1b\[(\d{0,3})([CG])/g;
+const MAX_FORWARD = 300;
+function spaces(_: string, count: string, kind: string): string {
+  const n = Number(count || "1") || 1;
+  if (kind === "G") return n > 1 ? " " : "";
+  return " ".repeat(Math.min(n, MAX_FORWARD));
+}
+
+/**
+ * Plain text: escape sequences, controls that print nothing and carriage returns removed;
+ * a cursor moved forward leaves the spaces it skipped.
+ */
 export function stripAnsi(text: string): string {
   const plain = text.includes(ESC)
-    ? text.replace(SEQUENCES, "")
+    ? text.replace(CURSOR_FORWARD, spaces).replace(SEQUENCES, "")
     : text.includes("\r")
       ? text.replaceAll("\r", "")
       : text;

@@ -1,4 +1,7 @@
+import { readFileSync } from "node:fs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import type { AgentRecording } from "../blocks/recordings/agentSession";
 
 import type { CommandBlock } from "../blocks/types";
 import type { Pane } from "../records";
@@ -324,6 +327,29 @@ describe("agent panes", () => {
       ["claude", "zsh: command not found: claude\n", 127, true],
       ["ls", "a.txt\n", 0, undefined],
     ]);
+  });
+
+  it("run a recorded agent that asks the terminal about itself and exits", async () => {
+    const file = new URL("../blocks/recordings/agents/claude-offline.json", import.meta.url);
+    const recording = JSON.parse(readFileSync(file, "utf8")) as AgentRecording;
+    const m = mount(agent);
+    await m.output(`\x1b[H\x1b[2J${prompt}`);
+    await vi.advanceTimersByTimeAsync(750);
+    expect(m.writes().at(-1)).toBe("claude\r");
+    // zsh redraws the typed line over its first letter, then runs it.
+    await m.output(`c\bclaude\x1b[?1l\x1b>\x1b[?2004l\r\r\n${MARK_C}`);
+    for (const event of recording.events) if ("output" in event) await m.output(event.output);
+    // zsh's mark for output without a final line break, then its prompt.
+    await m.output(`${markD(0)}\x1b[1m\x1b[7m#\x1b[27m\x1b[1m\x1b[0m  \r \r${MARK_A}% ${MARK_B}`);
+    // The terminal answers the CLI's device-attributes question once it has gone.
+    m.terminal.type("\x1b[?1;2c");
+    await vi.advanceTimersByTimeAsync(300);
+    const [block] = lastBlocks(m);
+    expect([block?.command, block?.exitCode, block?.state]).toEqual(["claude", 0, "done"]);
+    expect(block?.output).toMatch(/^Welcome to Claude Code v[\d.]+\n/);
+    expect(block?.output).toContain("Unable to connect to Anthropic services");
+    expect(block?.output).not.toMatch(/[\x00-\x08\x0b-\x1f#]|\(B/);
+    expect(m.writes().filter((w) => w.includes("1;2c"))).toEqual([]);
   });
 
   it("run the agent in a session block when the shell never marks its prompts", async () => {
