@@ -100,7 +100,7 @@ describe.each(recordings)("%s", (name, recording) => {
       ]),
     );
     expect([...asked]).toEqual(EXPECTED.filter((e) => e.asked).map((e) => e.command));
-  });
+  }, 30_000); // a whole recording one character at a time takes seconds on a busy machine
 
   it("hides the echo of the injected line until the first mark", () => {
     const output = recording.events.map((e) => ("output" in e ? e.output : "")).join("");
