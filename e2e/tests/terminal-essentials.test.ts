@@ -52,8 +52,9 @@ const KEY_NAMES: Record<string, string> = {
 };
 
 /**
- * Presses a chord ("ctrl+shift+c") in the page and lets go of every key again; keys sent
- * together in one call leave the driver's Shift state behind for the keys typed next.
+ * Presses a chord ("ctrl+shift+c") in the page and lets go of every key again. After a chord
+ * with Shift the driver still types shifted characters unshifted ("$((" arrives as "499"),
+ * which is what keeps the tests typing after a chord as todo.
  */
 async function chord(browser: Browser, keys: string): Promise<void> {
   const codes = keys.split("+").map((k) => KEY_NAMES[k] ?? k);
