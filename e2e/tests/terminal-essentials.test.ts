@@ -47,11 +47,21 @@ function appWindow(): string {
   return ids.trim().split("\n")[0]!;
 }
 
-const KEY_NAMES: Record<string, string> = { ctrl: "Control", shift: "Shift", Insert: "\uE016", Return: "Enter" };
+const KEY_NAMES: Record<string, string> = {
+  ctrl: "\uE009", shift: "\uE008", Insert: "\uE016", Return: "\uE007",
+};
 
-/** Presses a chord ("ctrl+shift+c") in the page, as one key press with its modifiers. */
+/**
+ * Presses a chord ("ctrl+shift+c") in the page and lets go of every key again. After a chord
+ * with Shift the driver still types shifted characters unshifted ("$((" arrives as "499"),
+ * which is what keeps the tests typing after a chord as todo.
+ */
 async function chord(browser: Browser, keys: string): Promise<void> {
-  await browser.keys(keys.split("+").map((k) => KEY_NAMES[k] ?? k));
+  const codes = keys.split("+").map((k) => KEY_NAMES[k] ?? k);
+  let action = browser.action("key");
+  for (const code of codes) action = action.down(code);
+  for (const code of [...codes].reverse()) action = action.up(code);
+  await action.perform();
 }
 
 /** The centre of the first on-screen occurrence of `text` in the terminal, in window pixels. */
