@@ -1,9 +1,10 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { chmodSync, mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { ROOT, startApp, tempDir, waitFor, type Browser, type RunningApp } from "../support/app.ts";
+import { ROOT, startApp, waitFor, type Browser, type RunningApp } from "../support/app.ts";
+import { emptyHome, shellsIn } from "../support/workspace.ts";
 
 // Workspaces with real shells: a folder from the command line, typed commands cut into
 // blocks, the wizard with an agent, attention and notifications, closing and restoring.
@@ -26,26 +27,6 @@ function blocks(browser: Browser): Promise<BlockView[]> {
     status: b.querySelector(".hv-block-status")?.getAttribute("aria-label") ?? "",
     output: b.querySelector(".hv-block-output")?.textContent ?? "",
   })));
-}
-
-/** Login shells (zsh or bash) whose working folder is `dir`. */
-function shellsIn(dir: string): number[] {
-  return readdirSync("/proc").filter((d) => /^\d+$/.test(d)).map(Number).filter((pid) => {
-    try {
-      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-      return (name === "zsh" || name === "bash") && readlinkSync(`/proc/${pid}/cwd`) === dir;
-    } catch {
-      return false;
-    }
-  });
-}
-
-function emptyHome(): string {
-  const home = tempDir("tarsel-home-");
-  // Quiet, predictable shells: no start-up files of the machine's user.
-  writeFileSync(join(home, ".zshrc"), "PS1='$ '\n");
-  writeFileSync(join(home, ".bashrc"), "PS1='$ '\n");
-  return home;
 }
 
 /** Processes running the stand-in agent script. */
