@@ -43,6 +43,12 @@ int run_application(int argc, char** argv, const std::vector<PluginSetup>& plugi
         [self = instance.get()](const shell::WindowOptions& options) {
             return open_content_window(*self, options);
         };
+    // The window and the web context go first so that WebKit's own processes shut down and
+    // flush storage, however the application ends.
+    instance->plugin_context.close_pages = [self = instance.get()] {
+        self->windows.clear();
+        self->context = {};
+    };
     register_commands(*instance, plugins);
 
     auto app = shell::GObjectPtr<GtkApplication>::adopt(
@@ -51,12 +57,10 @@ int run_application(int argc, char** argv, const std::vector<PluginSetup>& plugi
     const int status = g_application_run(G_APPLICATION(app.get()), argc, argv);
     if (status != 0) std::fprintf(stderr, "error while running TarselSpace\n");
 
-    // Orderly enough: the window and the web context go first so that WebKit's own
-    // processes shut down and flush storage; pool threads that are still blocked (a
-    // child that never exits) must not hold the process, so it ends without joining them.
+    // Pool threads that are still blocked (a child that never exits) must not hold the
+    // process, so it ends without joining them.
     instance->plugin_context.run_before_exit();
-    instance->windows.clear();
-    instance->context = {};
+    instance->plugin_context.close_pages();
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -38,7 +38,7 @@ struct Instance {
     shell::WindowRegistry windows;
     shell::WebWindow* main_window = nullptr;  // owned by `windows`
     GtkApplication* gtk_app = nullptr;
-    plugins::PluginContext plugin_context{events, windows, {}, {}};
+    plugins::PluginContext plugin_context{events, windows, {}, {}, {}};
 
     // The application page: the embedded files, or the development server.
     std::string page_url() const;

@@ -20,6 +20,9 @@ struct PluginContext {
     // Run on the main thread just before the process ends, however it ends (quit, the
     // page's exit or restart): pending saves are written here.
     std::vector<std::function<void()>> before_exit;
+    // Closes every window and lets go of the web context, so that WebKit's processes write
+    // out what they hold (local storage) before the process ends. Main thread only.
+    std::function<void()> close_pages;
 
     void run_before_exit() {
         for (const auto& hook : before_exit) hook();

@@ -72,6 +72,12 @@ void end_application(Ending ending) {
     if (!g_state.shutdown_handler)
         g_state.shutdown_handler =
             g_signal_connect(app, "shutdown", G_CALLBACK(on_shutdown), nullptr);
+    // The pages close while the main loop still runs, as when the user closes the window:
+    // WebKit's processes then write out what they hold (local storage) before the end.
+    if (g_state.context->close_pages) {
+        g_state.context->run_before_exit();
+        g_state.context->close_pages();
+    }
     g_application_quit(app);
 }
 
