@@ -55,6 +55,7 @@ TEST(WebviewRules, CreateRefusesBeforeOpeningAnything) {
                               ++opened;
                               return nullptr;
                           },
+                          {},
                           {}};
     shell::CommandRegistry registry;
     register_webview_plugin(registry, context);
