@@ -433,7 +433,13 @@ TEST(PtySessions, FloodingSessionsShareTheReplyBudgetAndHoldBoundedOutput) {
     constexpr std::size_t kFlooding = 40;
     PtySessions sessions;
     std::vector<std::uint32_t> ids;
-    for (std::size_t i = 0; i < kFlooding; ++i) ids.push_back(sessions.spawn(program("yes")));
+    // Each starts flooding only once all exist: a session that filled up while there were
+    // fewer of them had a larger share, which it keeps.
+    for (std::size_t i = 0; i < kFlooding; ++i)
+        ids.push_back(sessions.spawn(shell("stty -echo; read x; exec yes")));
+    const std::string go = "go\r";
+    for (auto id : ids)
+        sessions.write(id, {reinterpret_cast<const std::uint8_t*>(go.data()), go.size()});
     const std::size_t limit = std::max(kOutputBudget / kFlooding, kMinOutputLimit);
     ASSERT_LT(limit, kOutputLimit) << "the fixture needs more sessions than the budget fits";
     for (auto id : ids) ASSERT_TRUE(eventually([&] { return sessions.buffered(id) >= limit; }));
