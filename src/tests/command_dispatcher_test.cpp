@@ -291,14 +291,16 @@ TEST(CommandDispatcher, BlockedCallsDoNotStarveOtherCalls) {
 TEST(CommandDispatcher, DeferredCallsHoldNoThreadAndAreAnsweredOnceFromAnyThread) {
     constexpr int kParked = 200;
     std::mutex mutex;
-    std::vector<Reply> parked;
+    // The pool may start parked calls in any order: each one names its slot.
+    std::vector<std::pair<int, Reply>> parked;
     Outcomes outcomes;
     Executors executors;
     CommandRegistry registry;
-    registry.add_deferred("park", [&](ArgReader&) -> DeferredWork {
-        return [&](const Reply& reply) {
+    registry.add_deferred("park", [&](ArgReader& args) -> DeferredWork {
+        const int slot = static_cast<int>(args.integer("slot", 0, kParked - 1));
+        return [&, slot](const Reply& reply) {
             std::lock_guard lock(mutex);
-            parked.push_back(reply);
+            parked.emplace_back(slot, reply);
         };
     });
     registry.add_deferred("start_fails", [](ArgReader&) -> DeferredWork {
@@ -314,7 +316,8 @@ TEST(CommandDispatcher, DeferredCallsHoldNoThreadAndAreAnsweredOnceFromAnyThread
     });
     CommandDispatcher dispatcher(registry, executors);
 
-    for (int i = 0; i < kParked; ++i) dispatcher.dispatch("park", "{}", {}, outcomes.slot(i));
+    for (int i = 0; i < kParked; ++i)
+        dispatcher.dispatch("park", "{\"slot\":" + std::to_string(i) + "}", {}, outcomes.slot(i));
     dispatcher.dispatch("start_fails", "{}", {}, outcomes.slot(1000));
     dispatcher.dispatch("forgotten", "{}", {}, outcomes.slot(1001));
     dispatcher.dispatch("answers_twice", "{}", {}, outcomes.slot(1002));
@@ -327,7 +330,7 @@ TEST(CommandDispatcher, DeferredCallsHoldNoThreadAndAreAnsweredOnceFromAnyThread
         std::lock_guard lock(mutex);
         if (parked.size() == kParked) break;
     }
-    std::vector<Reply> replies;
+    std::vector<std::pair<int, Reply>> replies;
     {
         std::lock_guard lock(mutex);
         replies.swap(parked);
@@ -337,8 +340,7 @@ TEST(CommandDispatcher, DeferredCallsHoldNoThreadAndAreAnsweredOnceFromAnyThread
     EXPECT_EQ(executors.blocking.thread_count(), 0u) << "a parked call holds a blocking thread";
 
     std::thread answerer([&] {
-        for (int i = 0; i < kParked; ++i)
-            replies[static_cast<std::size_t>(i)](CommandResult{Json(i)});
+        for (const auto& [slot, reply] : replies) reply(CommandResult{Json(slot)});
     });
     answerer.join();
     replies.clear();  // answered copies going away add nothing
