@@ -1,5 +1,6 @@
 #include "pty_plugin.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ using shell::Json;
 using shell::Reply;
 
 constexpr std::size_t kMaxBenchReadCap = std::size_t{16} << 20;
+constexpr std::size_t kMinAskedReadCap = 1024;
 
 }  // namespace
 
@@ -56,8 +58,11 @@ void register_pty_commands(shell::CommandRegistry& registry, PtySessions& sessio
     // answered when it has something to say, holding no thread meanwhile.
     registry.add_deferred("plugin:pty|read", [table, read_cap](ArgReader& args) -> DeferredWork {
         const std::uint32_t id = args.u32("pid");
-        return [table, id, read_cap](const Reply& reply) {
-            table->read_async(id, read_cap, [reply](ReadAnswer answer) {
+        // A page may ask for less (a pane nobody looks at reads in small pieces).
+        const auto asked = args.optional_integer("cap", kMinAskedReadCap, kMaxBenchReadCap);
+        const std::size_t cap = std::min<std::size_t>(read_cap, asked.value_or(read_cap));
+        return [table, id, cap](const Reply& reply) {
+            table->read_async(id, cap, [reply](ReadAnswer answer) {
                 if (answer.error)
                     reply(CallError{std::move(*answer.error)});
                 else

@@ -111,6 +111,7 @@ TEST_F(PtyCommands, MalformedArgumentsAreRejectedWithTheDecodingMessage) {
         {"spawn", spawn_with("handleFlowControl", "yes"), "handleFlowControl",
          "expected a boolean or null, got text"},
         {"read", {{"pid", -1}}, "pid", "the number -1 is outside 0..4294967295"},
+        {"read", {{"pid", 0}, {"cap", 10}}, "cap", "the number 10 is outside 1024..16777216"},
         {"write", {{"pid", 0}, {"data", 5}}, "data", "expected bytes, got a number"},
         {"resize", {{"pid", 0}, {"cols", 80}}, "rows", "missing required key"},
         {"exitstatus", Json::object(), "pid", "missing required key"},
@@ -219,6 +220,19 @@ TEST_F(PtyCommands, ReadCapComesFromTheEnvironmentOnlyUnderAutomation) {
         seen += test::text_of(chunk);
     }
     EXPECT_EQ(seen, "0123456789abcdef\r\n");
+}
+
+TEST_F(PtyCommands, ReadsAnswerAtMostTheCapThePageAsksFor) {
+    const auto id = spawn(spawn_args("/bin/sh", {"-c", "head -c 100000 /dev/zero; sleep 1"}));
+    std::size_t seen = 0;
+    while (seen < 100000) {
+        const auto chunk =
+            std::get<shell::Bytes>(call("read", {{"pid", id}, {"cap", 4096}})).data;
+        ASSERT_FALSE(chunk.empty());
+        EXPECT_LE(chunk.size(), 4096u);
+        seen += chunk.size();
+    }
+    EXPECT_EQ(seen, 100000u);
 }
 
 }  // namespace

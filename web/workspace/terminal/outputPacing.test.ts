@@ -6,10 +6,11 @@ const KiB = 1024;
 const bytesOf = (n: number, fill = 0x61) => new Uint8Array(n).fill(fill);
 
 /** A terminal that records writes and holds their callbacks until `ack`. */
-function setup(priority: OutputPriority) {
+function setup(priority: OutputPriority, typing = true) {
   const writes: (string | Uint8Array)[] = [];
   const callbacks: (() => void)[] = [];
   const reading: string[] = [];
+  const caps: (number | null)[] = [];
   let current = priority;
   const pacer = new OutputPacer(
     {
@@ -18,13 +19,19 @@ function setup(priority: OutputPriority) {
         if (callback) callbacks.push(callback);
       },
     },
-    { pauseReading: () => reading.push("pause"), resumeReading: () => reading.push("resume") },
+    {
+      pauseReading: () => reading.push("pause"),
+      resumeReading: () => reading.push("resume"),
+      setReadCap: (bytes) => caps.push(bytes),
+    },
     () => current,
+    () => typing,
   );
   return {
     pacer,
     writes,
     reading,
+    caps,
     ack: () => {
       for (const callback of callbacks.splice(0)) callback();
     },
@@ -61,19 +68,53 @@ describe("output pacing", () => {
     expect(t.writes).toEqual(["one ", "two"]);
   });
 
-  it.each<[OutputPriority]>([["focused"], ["background"]])(
-    "pauses reading a %s pane over 1 MiB behind and resumes it at 256 KiB",
-    async (priority) => {
-      const t = setup(priority);
-      for (let i = 0; i < 8; i++) t.pacer.show(bytesOf(128 * KiB));
-      expect(t.reading).toEqual([]);
-      t.pacer.show(bytesOf(128 * KiB));
-      expect(t.reading).toEqual(["pause"]);
-      await vi.advanceTimersByTimeAsync(50);
-      t.ack();
-      expect(t.reading).toEqual(["pause", "resume"]);
-    },
-  );
+  it("pauses reading a pane over 1 MiB behind and resumes it at 256 KiB", () => {
+    const t = setup("focused");
+    for (let i = 0; i < 8; i++) t.pacer.show(bytesOf(128 * KiB));
+    expect(t.reading).toEqual([]);
+    t.pacer.show(bytesOf(128 * KiB));
+    expect(t.reading).toEqual(["pause"]);
+    t.ack();
+    expect(t.reading).toEqual(["pause", "resume"]);
+  });
+
+  it.each<[OutputPriority, number, number]>([
+    ["background", 50, 64 * KiB],
+    ["hidden", 1000, 256 * KiB],
+  ])("a %s pane reads once per batch: the next read waits %i ms for the batch, %i bytes at most", async (priority, ms, cap) => {
+    const t = setup(priority);
+    t.pacer.show("one");
+    expect(t.reading).toEqual(["pause"]);
+    expect(t.caps).toEqual([cap]);
+    await vi.advanceTimersByTimeAsync(ms);
+    expect(t.reading).toEqual(["pause", "resume"]);
+    // A batch over the backlog limit keeps reading paused until the terminal has caught up.
+    t.pacer.show(bytesOf(2048 * KiB));
+    await vi.advanceTimersByTimeAsync(ms);
+    expect(t.reading).toEqual(["pause", "resume", "pause"]);
+    t.ack();
+    expect(t.reading).toEqual(["pause", "resume", "pause", "resume"]);
+  });
+
+  it("lets a pane that is not focused read freely while nobody types", async () => {
+    const t = setup("background", false);
+    t.pacer.show("one");
+    t.pacer.show("two");
+    expect([t.reading, t.caps]).toEqual([[], [null, null]]);
+    await vi.advanceTimersByTimeAsync(50);
+    expect(t.writes).toEqual(["one", "two"]);
+  });
+
+  it("reads again at once when a waiting pane comes into focus", () => {
+    const t = setup("hidden");
+    t.pacer.show("held");
+    t.become("focused");
+    t.pacer.flush();
+    expect(t.writes).toEqual(["held"]);
+    expect(t.reading).toEqual(["pause", "resume"]);
+    t.pacer.show("now");
+    expect(t.caps).toEqual([256 * KiB, null]);
+  });
 
   it("writes nothing after dispose", async () => {
     const t = setup("background");

@@ -4,6 +4,11 @@
 // - a pane that is not focused has its output held and written in one piece every 50 ms,
 //   a hidden one (a background tab) every second, so they parse in large batches and draw
 //   at a reduced rate;
+// - while the user types, such a pane reads once per batch and in small pieces (64 KiB per
+//   50 ms batch, 256 KiB per second when hidden): its next read waits until the batch is
+//   written, so a flood elsewhere gets a trickle of the bridge and the page, the echo of
+//   each key is not queued behind it, and the program behind it waits on its writes as it
+//   would on a slow terminal;
 // - reading pauses while more than 1 MiB is held or written but not yet taken in by the
 //   terminal (its write callbacks, asked for every ~128 KiB), and resumes at 256 KiB.
 import type { PtyChunk } from "./ptyClient";
@@ -13,6 +18,10 @@ export type OutputPriority = "focused" | "background" | "hidden";
 const FLUSH_MS: Record<Exclude<OutputPriority, "focused">, number> = {
   background: 50,
   hidden: 1000,
+};
+const READ_CAP: Record<Exclude<OutputPriority, "focused">, number> = {
+  background: 64 * 1024,
+  hidden: 256 * 1024,
 };
 const CALLBACK_BYTES = 128 * 1024;
 const PAUSE_BYTES = 1024 * 1024;
@@ -25,6 +34,8 @@ export interface PacedTerminal {
 export interface PacedReader {
   pauseReading(): void;
   resumeReading(): void;
+  /** The most the next reads may bring; null: as much as the core gives. */
+  setReadCap?(bytes: number | null): void;
 }
 
 /** Runs of byte chunks joined into one array each; text chunks stay as they are. */
@@ -65,18 +76,25 @@ export class OutputPacer {
   /** Written and covered by a callback that has not come yet. */
   private inFlight = 0;
   private readPaused = false;
+  /** Over the backlog limit, until the terminal has caught up. */
+  private behind = false;
+  /** Reading waits for the batch being held (the user is typing elsewhere). */
+  private batchWaiting = false;
   private disposed = false;
 
   constructor(
     private readonly terminal: PacedTerminal,
     private readonly reader: PacedReader,
     private readonly priority: () => OutputPriority = () => "focused",
+    private readonly userTyping: () => boolean = () => true,
   ) {}
 
   /** Shows output now or holds it for the pane's next batch. */
   show(data: PtyChunk): void {
     if (this.disposed) return;
     const priority = this.priority();
+    const cap = priority === "focused" || !this.userTyping() ? null : READ_CAP[priority];
+    this.reader.setReadCap?.(cap);
     if (priority === "focused" && this.held.length === 0) {
       this.write(data);
       return;
@@ -87,6 +105,7 @@ export class OutputPacer {
       this.flush();
       return;
     }
+    this.batchWaiting = cap !== null;
     this.updateReading();
     this.flushTimer ??= setTimeout(() => {
       this.flushTimer = null;
@@ -98,7 +117,11 @@ export class OutputPacer {
   flush(): void {
     if (this.flushTimer !== null) clearTimeout(this.flushTimer);
     this.flushTimer = null;
-    if (this.held.length === 0 || this.disposed) return;
+    this.batchWaiting = false;
+    if (this.held.length === 0 || this.disposed) {
+      this.updateReading();
+      return;
+    }
     const held = this.held;
     this.held = [];
     this.heldBytes = 0;
@@ -132,10 +155,13 @@ export class OutputPacer {
 
   private updateReading(): void {
     const backlog = this.inFlight + this.heldBytes;
-    if (!this.readPaused && backlog > PAUSE_BYTES) {
+    if (!this.behind && backlog > PAUSE_BYTES) this.behind = true;
+    else if (this.behind && backlog <= RESUME_BYTES) this.behind = false;
+    const pause = this.behind || this.batchWaiting;
+    if (pause && !this.readPaused) {
       this.readPaused = true;
       this.reader.pauseReading();
-    } else if (this.readPaused && backlog <= RESUME_BYTES && !this.disposed) {
+    } else if (!pause && this.readPaused && !this.disposed) {
       this.readPaused = false;
       this.reader.resumeReading();
     }

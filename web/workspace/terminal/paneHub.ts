@@ -1,9 +1,10 @@
 // What the mounted terminal panes of one page share: their live PTY sessions (all killed when
 // the page goes away), the per-pane input and focus channels, the window refocus listener,
-// the input forensics and the page's streaming mark. The page creates one hub and hands it down; tests make their own.
+// the input forensics, the page's streaming mark and when the user last typed. The page creates one hub and hands it down; tests make their own.
 import { createContext, useContext } from "react";
 
 import { Forensics } from "./forensics";
+import { InputActivity } from "./inputActivity";
 import { LiveSessions } from "./liveSessions";
 import { PaneChannels } from "./paneChannels";
 import { StreamingMark } from "./streamingMark";
@@ -15,6 +16,7 @@ export class PaneHub {
   readonly forensics = new Forensics();
   readonly refocus = new WindowRefocus(this.channels, this.forensics);
   readonly streaming = new StreamingMark();
+  readonly input = new InputActivity();
 }
 
 // Views rendered without a provider (component tests) share this one.

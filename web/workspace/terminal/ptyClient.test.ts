@@ -171,6 +171,18 @@ describe("read loop", () => {
     expect(fake.waiting("read")).toHaveLength(1);
   });
 
+  it("asks each read for at most the cap set before it", async () => {
+    const fake = installFakePty({ spawn: 3 });
+    const { pty } = client();
+    await settle();
+    pty.setReadCap(65536);
+    await fake.answer("read", "a");
+    pty.setReadCap(null);
+    await fake.answer("read", "b");
+    const reads = fake.bridge.invoke.mock.calls.filter(([cmd]) => cmd === "plugin:pty|read").map(([, args]) => args);
+    expect(reads).toEqual([{ pid: 3 }, { pid: 3, cap: 65536 }, { pid: 3 }]);
+  });
+
   it("keeps reading when a listener throws, and stops calling an unsubscribed one", async () => {
     const fake = installFakePty({ spawn: 0 });
     const { pty, log, chunks } = client();

@@ -66,6 +66,7 @@ export class PtyClient {
   private pendingSize: { cols: number; rows: number } | null = null;
   private resizing = false;
   private paused = false;
+  private readCap: number | null = null;
   private wakeReader: (() => void) | null = null;
   private killing: Promise<void> | null = null;
 
@@ -162,6 +163,11 @@ export class PtyClient {
     this.paused = true;
   }
 
+  /** The most each later read may bring; null: as much as the core gives at once. */
+  setReadCap(bytes: number | null): void {
+    this.readCap = bytes;
+  }
+
   resumeReading(): void {
     this.paused = false;
     const wake = this.wakeReader;
@@ -190,7 +196,8 @@ export class PtyClient {
         if (this.killed) return;
         let reply: unknown;
         try {
-          reply = await invoke<unknown>("plugin:pty|read", { pid });
+          const cap = this.readCap;
+          reply = await invoke<unknown>("plugin:pty|read", cap === null ? { pid } : { pid, cap });
         } catch (err) {
           const message = errorMessage(err);
           if (!this.killed && !message.includes("EOF")) {

@@ -61,7 +61,8 @@ export type PtySession = Pick<
   | "kill"
   | "pauseReading"
   | "resumeReading"
->;
+> &
+  Partial<Pick<PtyClient, "setReadCap">>;
 
 export interface TerminalSessionOptions {
   pane: Pane;
@@ -158,7 +159,9 @@ export class TerminalSession {
     }
     this.pty = pty;
     this.ptySize = size;
-    this.pacer = new OutputPacer(this.terminal, pty, options.outputPriority);
+    this.pacer = new OutputPacer(this.terminal, pty, options.outputPriority, () =>
+      options.hub.input.typing(),
+    );
     const watched = this.watched(pty);
     watchSilence(watched);
     pty.spawned.catch((err: unknown) => {
@@ -255,6 +258,7 @@ export class TerminalSession {
   /** Keys and pastes from the terminal component. */
   handleInput(data: string): void {
     if (this.disposed) return;
+    this.options.hub.input.noteInput();
     if (this.hasExited || !this.pty) {
       if (!this.exitNoticeShown) {
         this.exitNoticeShown = true;
