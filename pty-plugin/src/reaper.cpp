@@ -1,7 +1,5 @@
 #include "reaper.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -10,10 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <system_error>
 
+#include "platform/processes.hpp"
 #include "shell/command_error.hpp"
 
 namespace tarsel::pty {
@@ -25,26 +22,6 @@ using Clock = std::chrono::steady_clock;
 // uninterruptible sleep stays listed until it wakes; it has its SIGKILL already).
 constexpr std::chrono::milliseconds kRoundInterval{50};
 constexpr int kMaxRounds = 20;
-
-// The session id in /proc/<pid>/stat, or -1 for a zombie, a vanished process or garbage.
-pid_t live_session_of(const char* pid_name) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%s/stat", pid_name);
-    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (!fd) return -1;
-    char buffer[512];
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer - 1);
-    if (n <= 0) return -1;
-    buffer[n] = '\0';
-    // The command name may hold spaces and parentheses; every field after it is numeric.
-    const char* name_end = std::strrchr(buffer, ')');
-    if (name_end == nullptr) return -1;
-    char state = 0;
-    int ppid = 0, pgrp = 0, session = 0;
-    if (std::sscanf(name_end + 1, " %c %d %d %d", &state, &ppid, &pgrp, &session) != 4) return -1;
-    if (state == 'Z' || state == 'X' || state == 'x') return -1;
-    return session;
-}
 
 struct Reaped {
     bool done;
@@ -99,17 +76,7 @@ void ChildState::ended(std::optional<int> code) {
 }
 
 std::size_t signal_session(pid_t sid, std::initializer_list<int> signals) {
-    std::vector<pid_t> members;
-    if (DIR* proc = ::opendir("/proc")) {
-        while (const dirent* entry = ::readdir(proc)) {
-            const char* name = entry->d_name;
-            if (*name < '1' || *name > '9' || std::strspn(name, "0123456789") != std::strlen(name))
-                continue;
-            if (live_session_of(name) == sid)
-                members.push_back(static_cast<pid_t>(std::atol(name)));
-        }
-        ::closedir(proc);
-    }
+    const std::vector<pid_t> members = platform::session_members(sid);
     // A member's pid cannot be reused while the session (its id is the leader's pid) still
     // has members, and a pid reused in between would have to wrap all of pid space.
     for (int sig : signals) {
