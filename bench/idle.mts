@@ -14,7 +14,8 @@ import { fmt, heading, row } from "./report.mts";
 const { values } = parseArgs({
   options: {
     seconds: { type: "string", default: "30" },
-    settle: { type: "string", default: "5" },
+    // Longer than the caret's blink timeout (10 s): idle means nobody has typed for a while.
+    settle: { type: "string", default: "12" },
   },
 });
 const WINDOW_S = Number(values.seconds);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/caret_blink.hpp"
 #include "app/main_navigation.hpp"
 #include "build_config.hpp"
 #include "platform/paths.hpp"
@@ -146,6 +147,7 @@ void open_main_window(GtkApplication* app, Instance& self) {
     } else {
         webkit_web_view_load_uri(view, self.page_url().c_str());
     }
+    keep_caret_blink_short(window->window());
     gtk_widget_show_all(GTK_WIDGET(window->window()));
     gtk_window_present(window->window());
 }

@@ -10,6 +10,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { errorMessage } from "../../foundation/ipc";
 import type { Pane } from "../records";
 import { useWorkspaceStore } from "../workspaceStore";
+import { CursorBlinkTimeout } from "./cursorBlink";
 import { findPastedImage } from "./imagePaste";
 import { findColours, TerminalEssentials } from "./terminalEssentials";
 import { TerminalEssentialsLayer } from "./TerminalEssentialsLayer";
@@ -133,6 +134,12 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
     frame.addEventListener("paste", onPaste, { capture: true });
     frame.addEventListener("dragover", onDragOver);
     frame.addEventListener("drop", onDrop);
+    const blink = new CursorBlinkTimeout((on) => (terminal.options.cursorBlink = on));
+    const pokeBlink = (): void => blink.poke();
+    const typed = terminal.onData(pokeBlink);
+    frame.addEventListener("focusin", pokeBlink);
+    frame.addEventListener("mousedown", pokeBlink);
+    blink.poke();
 
     const unsubscribe = useWorkspaceStore.subscribe((state, prev) => {
       if (state.themeName !== prev.themeName) {
@@ -153,6 +160,10 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
       frame.removeEventListener("paste", onPaste, { capture: true });
       frame.removeEventListener("dragover", onDragOver);
       frame.removeEventListener("drop", onDrop);
+      frame.removeEventListener("focusin", pokeBlink);
+      frame.removeEventListener("mousedown", pokeBlink);
+      typed.dispose();
+      blink.dispose();
       sessionRef.current = null;
       extras.dispose();
       setEssentials(null);
