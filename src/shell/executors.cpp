@@ -103,7 +103,7 @@ void ThreadPool::run(std::size_t index) {
     }
 }
 
-void post_to_main(Task task) {
+void post_to_main(Task task, int priority) {
     GMainContext* main_context = g_main_context_default();
     if (g_main_context_is_owner(main_context)) {
         task();
@@ -113,7 +113,7 @@ void post_to_main(Task task) {
     // after it ends): g_main_context_invoke would then run the task on the calling thread.
     auto* heap = new Task(std::move(task));  // owned by the source below
     GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_priority(source, priority);
     g_source_set_callback(
         source,
         [](gpointer data) -> gboolean {

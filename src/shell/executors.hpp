@@ -56,7 +56,13 @@ struct Executors {
     ThreadPool blocking{{"tarsel-block", 0, 1024, true, 10000}};
 };
 
+// GLib priorities for post_to_main: what the page waits on at once, and the bulk (large
+// byte replies) that yields to WebKit's own message dispatch and input, so a small call
+// made meanwhile is not queued behind a stack of them; GTK's redraw still comes after.
+inline constexpr int kMainPriority = 0;        // G_PRIORITY_DEFAULT
+inline constexpr int kMainBulkPriority = 110;  // after G_PRIORITY_HIGH_IDLE, before redraw
+
 // Runs `task` on the GTK main thread (from any thread).
-void post_to_main(Task task);
+void post_to_main(Task task, int priority = kMainPriority);
 
 }  // namespace tarsel::shell

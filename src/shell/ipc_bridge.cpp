@@ -97,14 +97,20 @@ struct PendingReply {
 struct ReplyText {
     bool error = false;
     std::string text;
+    bool bulk = false;  // large bytes
 };
 
+// Byte replies at least this large wait for WebKit's dispatch and input.
+constexpr std::size_t kBulkReplyBytes = 64 * 1024;
+
 ReplyText reply_text(CallOutcome outcome) {
-    if (auto* error = std::get_if<CallError>(&outcome)) return {true, std::move(error->message)};
+    if (auto* error = std::get_if<CallError>(&outcome))
+        return {true, std::move(error->message), false};
     auto& result = std::get<CommandResult>(outcome);
     if (auto* bytes = std::get_if<Bytes>(&result))
-        return {false, "\x01" + encode_base64(bytes->data)};
-    return {false, std::get<Json>(result).dump(-1, ' ', false, Json::error_handler_t::replace)};
+        return {false, "\x01" + encode_base64(bytes->data), bytes->data.size() >= kBulkReplyBytes};
+    return {false, std::get<Json>(result).dump(-1, ' ', false, Json::error_handler_t::replace),
+            false};
 }
 
 void send_reply(PendingReply& pending, const ReplyText& reply) {
@@ -200,9 +206,11 @@ int IpcBridge::on_message(WebKitUserContentManager*, void* raw_value, void* raw_
     self->dispatcher_.dispatch(
         command, args, std::move(buffers),
         [pending = std::move(pending)](CallOutcome outcome) mutable {
-            post_to_main([pending = std::move(pending), text = reply_text(std::move(outcome))] {
-                send_reply(*pending, text);
-            });
+            ReplyText text = reply_text(std::move(outcome));
+            const int priority = text.bulk ? kMainBulkPriority : kMainPriority;
+            post_to_main([pending = std::move(pending),
+                          text = std::move(text)] { send_reply(*pending, text); },
+                         priority);
         });
     return TRUE;
 }
