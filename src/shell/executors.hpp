@@ -57,8 +57,9 @@ struct Executors {
 };
 
 // GLib priorities for post_to_main: what the page waits on at once, and the bulk (large
-// byte replies) that yields to WebKit's own message dispatch and input, so a small call
-// made meanwhile is not queued behind a stack of them; GTK's redraw still comes after.
+// byte replies), which yields to input and to the other sources of the main loop, so a
+// small call made meanwhile is not queued behind a stack of them; GTK's redraw
+// (G_PRIORITY_HIGH_IDLE + 20) still comes after it.
 inline constexpr int kMainPriority = 0;        // G_PRIORITY_DEFAULT
 inline constexpr int kMainBulkPriority = 110;  // after G_PRIORITY_HIGH_IDLE, before redraw
 

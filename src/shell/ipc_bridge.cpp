@@ -100,7 +100,7 @@ struct ReplyText {
     bool bulk = false;  // large bytes
 };
 
-// Byte replies at least this large wait for WebKit's dispatch and input.
+// Byte replies at least this large yield to other calls and to input on the main thread.
 constexpr std::size_t kBulkReplyBytes = 64 * 1024;
 
 ReplyText reply_text(CallOutcome outcome) {
