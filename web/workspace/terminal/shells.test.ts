@@ -106,7 +106,7 @@ describe.each([
         ["true", "", 0],
       ]);
     } finally {
-      session.dispose();
+      await session.dispose();
     }
   });
 });

@@ -37,7 +37,7 @@ async function record(shell: string): Promise<void> {
     writeFileSync(file, `${JSON.stringify(session.toRecording(), null, 1)}\n`);
     console.log(`[record] ${shell}: ${session.events.length} events -> ${file}`);
   } finally {
-    session.dispose();
+    await session.dispose();
   }
 }
 

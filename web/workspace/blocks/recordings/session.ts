@@ -165,10 +165,17 @@ export class ShellSession {
     return code;
   }
 
-  /** Ends the session (if still running) and removes its HOME. */
-  dispose(): void {
-    if (this.exitCode === undefined) this.child.kill("SIGKILL");
-    rmSync(this.home, { recursive: true, force: true });
+  /**
+   * Ends the session (if still running) and removes its HOME. The shell under `script`
+   * outlives a killed `script` for a moment (it saves its history on the hang-up), so the
+   * removal waits for the exit and retries while files still appear.
+   */
+  async dispose(): Promise<void> {
+    if (this.exitCode === undefined) {
+      this.child.kill("SIGKILL");
+      await Promise.race([this.exited, sleep(2000)]);
+    }
+    rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 });
   }
 
   toRecording(): Recording {
