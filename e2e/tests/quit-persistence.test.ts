@@ -1,5 +1,5 @@
-// Not yet in the suite: WebKit's network process writes local storage a little after a
-// change, and a quit that follows at once loses it in some runs (both rows fail now and then).
+// The application lets go of its pages before the process ends, so WebKit's processes
+// write out local storage even when the quit follows the change at once.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { startApp, tempDir, waitFor, type RunningApp } from "../support/app.ts";
@@ -26,7 +26,9 @@ describe("a setting changed just before a normal quit", () => {
 
       const second = await startApp([], { home });
       try {
-        assert.equal(await second.browser.execute(() => document.documentElement.dataset.theme), "Void");
+        const theme = () => second.browser.execute(() => document.documentElement.dataset.theme ?? null);
+        await waitFor("the page to apply a theme", async () => (await theme()) !== null);
+        assert.equal(await theme(), "Void");
       } finally {
         await second.close();
       }
