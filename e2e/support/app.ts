@@ -94,20 +94,30 @@ export async function startApp(args: string[] = [], options: StartOptions = {}):
     });
     await browser.url(APP_URL);
     await waitFor("the page title", async () => (await browser.getTitle()) === "Tarsel");
+    const pids = (): number[] => {
+      try {
+        return execFileSync("pgrep", ["-f", `^${BINARY} --automation ${marker}`], { encoding: "utf8" })
+          .split("\n").filter(Boolean).map(Number);
+      } catch {
+        return [];
+      }
+    };
     return {
       browser,
-      pids: () => {
-        try {
-          return execFileSync("pgrep", ["-f", `^${BINARY} --automation ${marker}`], { encoding: "utf8" })
-            .split("\n").filter(Boolean).map(Number);
-        } catch {
-          return [];
-        }
-      },
+      pids,
       log: () => driver.output.join(""),
       close: async () => {
         await browser.deleteSession().catch(() => {});
         driver.child.kill("SIGTERM");
+        // A driver whose session broke (its page's process died) leaves the application
+        // running, holding the driver's output open and the test run with it.
+        for (const pid of pids()) {
+          try {
+            process.kill(pid, "SIGTERM");
+          } catch {
+            // Ended meanwhile.
+          }
+        }
       },
     };
   } catch (error) {

@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { invokeInPage, startApp, waitFor } from "../support/app.ts";
+import { startApp, waitFor } from "../support/app.ts";
 import { emptyHome, gone, processesIn, restoreSession, shellsIn } from "../support/workspace.ts";
 
 /** Processes below `root` (children, their children, ...) with their names. */
@@ -52,20 +52,15 @@ describe("when the page's web process dies", () => {
       for (const p of web) process.kill(p.pid, "SIGKILL");
 
       await waitFor("the old shells to end", () => before.every(gone), 15000);
-      await waitFor("the page to come back with its tab", async () => {
-        try {
-          const titles = await b.execute(() =>
-            [...document.querySelectorAll(".hv-tab-title")].map((t) => t.textContent));
-          return titles.length === 1 && titles[0] === "Kept";
-        } catch {
-          return false;  // the page is still loading
-        }
-      }, 20000);
-      await waitFor("new shells in both panes", () => shellsIn(dir).length === 2, 20000);
-      assert.ok(shellsIn(dir).every((p) => !before.includes(p)));
-      assert.deepEqual(await invokeInPage(b, "plugin:app|version"), { ok: true, value: "0.3.3" });
+      // WebDriver's session does not survive its page's process, so the reloaded page is
+      // seen through what it does: it restores the tab and starts new shells in its panes.
+      await waitFor("new shells in both panes", () => {
+        const now = shellsIn(dir);
+        return now.length === 2 && now.every((p) => !before.includes(p));
+      }, 30000);
       assert.deepEqual(app.pids(), [pid]);
       assert.match(app.log(), /\[ipc\] the page's web process crashed; /);
+      assert.match(app.log(), /\[pty\] the page went away; ended 2 terminal\(s\)/);
     } finally {
       await app.close();
     }
