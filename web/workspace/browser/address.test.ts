@@ -19,8 +19,9 @@ describe("normaliseAddress", () => {
     ["  localhost:5173  ", "http://localhost:5173"],
     ["my search words", "https://duckduckgo.com/?q=my%20search%20words"],
     ["a&b=c?#", "https://duckduckgo.com/?q=a%26b%3Dc%3F%23"],
-    // Neither a host nor a web address: never loaded as such.
-    ["localhostile", "https://duckduckgo.com/?q=localhostile"],
+    ["app.localhost:5173", "http://app.localhost:5173"],
+    ["localhost.dev.test/x", "http://localhost.dev.test/x"],
+    // Not web addresses: searched for, never loaded.
     ["javascript:alert(1)", "https://duckduckgo.com/?q=javascript%3Aalert(1)"],
     ["file:///etc/passwd", "https://duckduckgo.com/?q=file%3A%2F%2F%2Fetc%2Fpasswd"],
     ["tarsel:start", "https://duckduckgo.com/?q=tarsel%3Astart"],

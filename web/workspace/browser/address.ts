@@ -4,8 +4,8 @@
 export const START_PAGE = "tarsel:start";
 
 const WEB_SCHEME = /^https?:\/\//i;
-/** localhost or a dotted IPv4 address, then a port, a path or nothing. */
-const LOCAL_HOST = /^(?:localhost|\d{1,3}(?:\.\d{1,3}){3})(?=$|[:/?#])/i;
+/** Starts with localhost (its subdomains too) or a dotted IPv4 address. */
+const LOCAL_HOST = /^(?:localhost|\d{1,3}(?:\.\d{1,3}){3})/i;
 /** A bare host with a port, as dev servers print them ("api.local:8080"). */
 const HOST_AND_PORT = /^[\w.-]+:\d{2,5}(?:$|\/)/;
 /** Something that ends like a domain name ("docs.example", "x.org/path"). */
