@@ -1,5 +1,7 @@
 // A loopback web server whose pages try every way we know to reach the application's
 // bridge, and report what happened to each attempt back to the server.
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 
 export interface Attacker {
@@ -83,4 +85,20 @@ export async function startAttacker(links: string[]): Promise<Attacker> {
     }),
     close: () => new Promise((r) => server.close(() => r())),
   };
+}
+
+/**
+ * Asserts that a framed attacker page reached nothing: every attempt was refused, the bridge
+ * global was missing, the application page could be neither fetched nor opened, and none of
+ * the links the attempts tried to create exists.
+ */
+export function assertFrameReachedNothing(report: Record<string, string>, links: string[]): void {
+  for (const [attempt, outcome] of Object.entries(report)) {
+    if (attempt === "fetch-app" || attempt === "open-app") continue;
+    assert.match(outcome, /^refused: /, `${attempt}: ${outcome}`);
+  }
+  assert.match(report["global"]!, /no global/);
+  assert.doesNotMatch(report["fetch-app"]!, /^ok: 200/);
+  assert.doesNotMatch(report["open-app"]!, /^ok/);
+  for (const link of links) assert.equal(existsSync(link), false, `${link} was created`);
 }

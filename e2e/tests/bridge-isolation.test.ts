@@ -3,7 +3,7 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { APP_URL, invokeInPage, startApp, tempDir, waitFor, type RunningApp } from "../support/app.ts";
-import { startAttacker, type Attacker } from "../support/attacker.ts";
+import { assertFrameReachedNothing, startAttacker, type Attacker } from "../support/attacker.ts";
 
 // Web content shown inside the app (the browser pane frames arbitrary pages) must never
 // reach a command: each attempt tries to create a link, and none may exist afterwards.
@@ -22,14 +22,6 @@ describe("the bridge refuses everything but the application page", () => {
     await attacker?.close();
   });
 
-  const assertNothingReached = (report: Record<string, string>) => {
-    for (const [attempt, outcome] of Object.entries(report)) {
-      if (attempt === "fetch-app" || attempt === "open-app") continue;
-      assert.match(outcome, /^refused: /, `${attempt}: ${outcome}`);
-    }
-    for (const link of links) assert.equal(existsSync(link), false, `${link} was created`);
-  };
-
   it("refuses a framed page", async () => {
     const report = attacker.nextReport("frame");
     await app.browser.execute((src: string) => {
@@ -37,11 +29,7 @@ describe("the bridge refuses everything but the application page", () => {
       frame.src = src;
       document.body.appendChild(frame);
     }, `${attacker.origin}/frame.html`);
-    const got = await report;
-    assertNothingReached(got);
-    assert.match(got["global"]!, /no global/);
-    assert.doesNotMatch(got["fetch-app"]!, /^ok: 200/);
-    assert.doesNotMatch(got["open-app"]!, /^ok/);
+    assertFrameReachedNothing(await report, links);
   });
 
   it("keeps a foreign page out of the top frame, and the application page keeps its commands", async () => {

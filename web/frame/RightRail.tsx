@@ -13,6 +13,8 @@ import {
 import type { ReactNode } from "react";
 
 import { CommandBlocksPanel } from "../workspace/blocksPanel/CommandBlocksPanel";
+import { BrowserView } from "../workspace/browser/BrowserView";
+import { openPreview } from "../workspace/browser/previewRequest";
 import { AmbientBackground } from "./AmbientBackground";
 import { PanelErrorBoundary } from "./ErrorScreens";
 import { IconButton } from "./IconButton";
@@ -35,13 +37,13 @@ const TOOLS: readonly RailEntry[] = [
     panel: "Command blocks",
     icon: Rows3,
     heading: "Command Blocks",
-    view: <CommandBlocksPanel />,
+    view: <CommandBlocksPanel onOpenPreview={openPreview} />,
   },
   {
     panel: "Browser",
     icon: Globe,
     heading: "Browser",
-    body: "Local previews open here.",
+    view: <BrowserView />,
   },
   {
     panel: "Editor",

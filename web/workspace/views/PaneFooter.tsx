@@ -9,9 +9,9 @@ import {
   themeColor,
   type PaneStatus,
 } from "../blocks/status";
+import { openPreview } from "../browser/previewRequest";
 import type { Pane } from "../records";
 import { folderLabel } from "./paneLabels";
-import { openPreview } from "./previewRequest";
 
 export function PaneFooter({ pane, status }: { pane: Pane; status: PaneStatus }) {
   const dot = statusDot(status);

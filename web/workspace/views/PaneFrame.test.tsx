@@ -6,11 +6,11 @@ import { setHomeFolderForTests } from "../../foundation/platform";
 import { useRailStore } from "../../frame/railStore";
 import { setPaneBlocks } from "../paneBlocks";
 import type { CommandBlock } from "../blocks/types";
+import { usePreviewRequest } from "../browser/previewRequest";
 import type { LayoutId, Pane } from "../records";
 import { agent, pane, plainPanes, tab } from "../testFixtures";
 import { useWorkspaceStore } from "../workspaceStore";
 import { PaneFrame } from "./PaneFrame";
-import { usePreviewRequest } from "./previewRequest";
 import { answerConfirm, block, openWorkspace, runningBlock, store } from "./viewsFixtures";
 
 vi.mock("../terminal/TerminalPane", async () => ({
@@ -38,7 +38,7 @@ const footer = (frame: HTMLElement) => frame.querySelector("footer") as HTMLElem
 
 beforeEach(() => {
   useRailStore.setState(useRailStore.getInitialState(), true);
-  usePreviewRequest.setState({ request: null });
+  usePreviewRequest.setState(usePreviewRequest.getInitialState(), true);
 });
 afterEach(() => {
   cleanup();
@@ -86,7 +86,7 @@ describe("PaneFrame header", () => {
     expect(store().activeTab().panes[0]?.cwd).toBe(p.cwd);
   });
 
-  it("switches kinds, shows the later-version note instead of a terminal, and closes", () => {
+  it("switches kinds, shows the browser instead of a terminal, and closes", () => {
     const frame = showPane("split", [pane("p1"), pane("p2")]);
     expect(screen.getByTestId("terminal-p1")).toBeTruthy();
     expect(within(frame).getByRole("button", { name: "Terminal" }).getAttribute("aria-pressed"))
@@ -95,7 +95,7 @@ describe("PaneFrame header", () => {
     fireEvent.click(within(frame).getByRole("button", { name: "Browser preview" }));
     expect(store().activeTab().panes[0]?.kind).toBe("browser");
     expect(screen.queryByTestId("terminal-p1")).toBeNull();
-    expect(screen.getByText("The browser pane arrives in a later version.")).toBeTruthy();
+    expect(within(frame).getByRole("toolbar", { name: "Browser" })).toBeTruthy();
 
     // Closing never asks, even while the pane works.
     setPaneBlocks("p1", [runningBlock()]);
@@ -161,6 +161,6 @@ describe("PaneFrame footer", () => {
     expect(preview.title).toBe("Open http://localhost:5173/ in the embedded browser");
     fireEvent.click(preview);
     expect(useRailStore.getState()).toMatchObject({ railShown: true, railPanel: "Browser" });
-    expect(usePreviewRequest.getState().request?.address).toBe("http://localhost:5173/");
+    expect(usePreviewRequest.getState()).toEqual({ url: "http://localhost:5173/", openTick: 1 });
   });
 });

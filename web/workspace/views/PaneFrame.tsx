@@ -23,6 +23,7 @@ import {
 import { Popover } from "../../frame/Popover";
 import { homeFolder } from "../../foundation/platform";
 import { paneBorderColor, paneStatus } from "../blocks/status";
+import { BrowserView } from "../browser/BrowserView";
 import { nextLargerLayout } from "../layouts";
 import { usePaneBlockList } from "../paneBlocks";
 import type { LayoutId, Pane, PaneKind } from "../records";
@@ -42,10 +43,7 @@ const KIND_BUTTONS: readonly { kind: PaneKind; label: string; icon: LucideIcon }
   { kind: "thread", label: "Thread", icon: MessagesSquare },
 ];
 
-const LATER_BODIES: Readonly<Record<Exclude<PaneKind, "terminal">, string>> = {
-  browser: "The browser pane arrives in a later version.",
-  thread: "The thread pane arrives in a later version.",
-};
+const THREAD_LATER = "The thread pane arrives in a later version.";
 
 function kindIcon(pane: Pane): LucideIcon {
   const kind = paneKind(pane);
@@ -111,14 +109,11 @@ function PaneBody(props: { tabId: string; pane: Pane; active: boolean; visible: 
   const kind = paneKind(props.pane);
   const pane = useMemo(() => startedPane(props.pane, homeFolder()), [props.pane]);
   if (kind === "terminal") return <TerminalPane {...props} pane={pane} />;
+  if (kind === "browser") return <BrowserView />;
   return (
     <div className="hv-pane-later">
-      {kind === "browser" ? (
-        <Globe size={22} strokeWidth={1.4} aria-hidden="true" />
-      ) : (
-        <MessagesSquare size={22} strokeWidth={1.4} aria-hidden="true" />
-      )}
-      <p>{LATER_BODIES[kind]}</p>
+      <MessagesSquare size={22} strokeWidth={1.4} aria-hidden="true" />
+      <p>{THREAD_LATER}</p>
     </div>
   );
 }
