@@ -3,6 +3,7 @@
 // plugin calls whose failures either reach the caller or mean "no" where that is all a
 // caller needs to know.
 import * as fs from "../../foundation/fs";
+import { ALWAYS_HIDDEN } from "./gitignore";
 
 export interface FileEntry {
   name: string;
@@ -58,6 +59,48 @@ export async function pathExists(path: string): Promise<boolean> {
   return fs.exists(path).catch(() => false);
 }
 
+// Folders of tools and caches that hold many files nobody opens by name.
+const WALK_SKIPPED_DIRS: ReadonlySet<string> = new Set([
+  ".venv",
+  ".idea",
+  ".vscode",
+  ".gradle",
+  ".pytest_cache",
+  ".mypy_cache",
+  ".vite",
+  ".yarn",
+  ".pnpm-store",
+]);
+
+export interface WalkLimits {
+  maxFiles?: number;
+  /** Levels of folders below `folder` that are read. */
+  maxDepth?: number;
+}
+
+/**
+ * File paths under `folder`, depth first in listing order, at most `maxFiles` of them.
+ * Heavy folders are skipped and a folder that cannot be read counts as empty, so a large
+ * or partly unreadable tree still gives a quick, bounded answer.
+ */
+export async function walkFiles(
+  folder: string,
+  { maxFiles = 5000, maxDepth = 8 }: WalkLimits = {},
+): Promise<string[]> {
+  const files: string[] = [];
+  const walk = async (dir: string, depth: number): Promise<void> => {
+    const entries = await readDir(dir).catch((): FileEntry[] => []);
+    for (const entry of entries) {
+      if (files.length >= maxFiles) return;
+      if (ALWAYS_HIDDEN.has(entry.name)) continue;
+      if (!entry.isDir) files.push(entry.path);
+      else if (depth < maxDepth && !WALK_SKIPPED_DIRS.has(entry.name)) await walk(entry.path, depth + 1);
+    }
+  };
+  await walk(folder, 0);
+  return files;
+}
+
 const LANGUAGES: Record<string, string> = {
   ts: "typescript",
   tsx: "typescript",
@@ -98,3 +141,12 @@ export function languageForPath(path: string): string {
   if (baseName(path).toLowerCase() === "dockerfile") return "dockerfile";
   return LANGUAGES[extName(path)] ?? "plaintext";
 }
+
+/** Creates a folder with any missing parents. */
+export const makeDir = (path: string): Promise<void> => fs.mkdir(path, { recursive: true });
+
+export const renamePath = (from: string, to: string): Promise<void> => fs.rename(from, to);
+
+/** Calls `onChange` after each quiet `delayMs` following changes to `path`. */
+export const watchPath = (path: string, onChange: () => void, delayMs: number): Promise<fs.Unwatch> =>
+  fs.watch(path, () => onChange(), { delayMs });
