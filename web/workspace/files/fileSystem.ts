@@ -142,6 +142,18 @@ export function languageForPath(path: string): string {
   return LANGUAGES[extName(path)] ?? "plaintext";
 }
 
+/** The folder holding `path`; "" for a bare name. */
+export function parentPath(path: string): string {
+  const trimmed = path.replace(TRAILING_SEPARATORS, "");
+  const cut = Math.max(trimmed.lastIndexOf("/"), trimmed.lastIndexOf("\\"));
+  if (cut < 0) return "";
+  // The parent of "/a" is "/", of "C:\\a" is "C:\\".
+  return cut === 0 || trimmed[cut - 1] === ":" ? trimmed.slice(0, cut + 1) : trimmed.slice(0, cut);
+}
+
+/** Removes a file or a folder with its content; errors reach the caller. */
+export const removePath = (path: string): Promise<void> => fs.remove(path, { recursive: true });
+
 /** Creates a folder with any missing parents. */
 export const makeDir = (path: string): Promise<void> => fs.mkdir(path, { recursive: true });
 
