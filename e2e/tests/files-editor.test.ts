@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { startApp, waitFor, type Browser, type RunningApp } from "../support/app.ts";
+import { invokeInPage, startApp, waitFor, type Browser, type RunningApp } from "../support/app.ts";
 import { emptyHome } from "../support/workspace.ts";
 
 // The working folder in the file tree, quick open, the code editor saving to and following
@@ -157,5 +157,24 @@ describe("files and the editor", () => {
     assert.equal(carried.plain, path);
     assert.equal(carried.uri, `file://${path.split("/").map(encodeURIComponent).join("/")}`);
     await waitFor("the quoted path in the terminal", async () => (await terminalText(b)).includes(`"${path}"`));
+  });
+
+  it("asks before the window closes over unsaved changes, and closes on yes", async () => {
+    const b = app.browser;
+    await (await b.$(".monaco-editor .view-lines")).click();
+    await b.keys(["x"]);
+    await waitFor("the dirty dot", () => b.$(".hv-editor-dirty").isExisting());
+    // The guard starts listening once something is unsaved; let that call land first.
+    await waitFor("a round trip", async () => (await invokeInPage(b, "plugin:window|title")).ok);
+    const question = async () => {
+      await invokeInPage(b, "plugin:window|close").catch(() => undefined);
+      return waitFor("the question", () => b.getAlertText().catch(() => undefined));
+    };
+    assert.equal(await question(), 'Unsaved changes in "fb.txt". Close without saving?');
+    await b.dismissAlert();
+    assert.deepEqual(await invokeInPage(b, "plugin:window|title"), { ok: true, value: "Tarsel" });
+    await question();
+    await b.acceptAlert();
+    await waitFor("the application to exit", () => app.pids().length === 0, 10000);
   });
 });
