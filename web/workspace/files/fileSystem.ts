@@ -78,6 +78,10 @@ export interface WalkLimits {
   maxDepth?: number;
 }
 
+// Folder listings the walk asks for ahead of the one it reads, so the bridge's round trips
+// overlap; at most this many are read past the file bound.
+const WALK_READ_AHEAD = 8;
+
 /**
  * File paths under `folder`, depth first in listing order, at most `maxFiles` of them.
  * Heavy folders are skipped and a folder that cannot be read counts as empty, so a large
@@ -88,16 +92,32 @@ export async function walkFiles(
   { maxFiles = 5000, maxDepth = 8 }: WalkLimits = {},
 ): Promise<string[]> {
   const files: string[] = [];
-  const walk = async (dir: string, depth: number): Promise<void> => {
-    const entries = await readDir(dir).catch((): FileEntry[] => []);
-    for (const entry of entries) {
+  const list = (dir: string): Promise<FileEntry[]> => readDir(dir).catch((): FileEntry[] => []);
+  const walk = async (entries: FileEntry[], depth: number): Promise<void> => {
+    const shown = entries.filter((entry) => !ALWAYS_HIDDEN.has(entry.name));
+    const folders = shown.filter(
+      (entry) => entry.isDir && depth < maxDepth && !WALK_SKIPPED_DIRS.has(entry.name),
+    );
+    const listings = new Map<string, Promise<FileEntry[]>>();
+    const readAhead = (from: number): void => {
+      for (const dir of folders.slice(from, from + WALK_READ_AHEAD)) {
+        if (!listings.has(dir.path)) listings.set(dir.path, list(dir.path));
+      }
+    };
+    let nextFolder = 0;
+    for (const entry of shown) {
       if (files.length >= maxFiles) return;
-      if (ALWAYS_HIDDEN.has(entry.name)) continue;
-      if (!entry.isDir) files.push(entry.path);
-      else if (depth < maxDepth && !WALK_SKIPPED_DIRS.has(entry.name)) await walk(entry.path, depth + 1);
+      if (!entry.isDir) {
+        files.push(entry.path);
+        continue;
+      }
+      if (folders[nextFolder] !== entry) continue;
+      readAhead(nextFolder);
+      nextFolder += 1;
+      await walk(await (listings.get(entry.path) as Promise<FileEntry[]>), depth + 1);
     }
   };
-  await walk(folder, 0);
+  await walk(await list(folder), 0);
   return files;
 }
 
