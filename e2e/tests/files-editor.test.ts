@@ -159,6 +159,24 @@ describe("files and the editor", () => {
     await waitFor("the quoted path in the terminal", async () => (await terminalText(b)).includes(`"${path}"`));
   });
 
+  it("still keeps file: addresses away from the page that may start workers", async () => {
+    const outcome = await app.browser.executeAsync((path: string, done: (r: string[]) => void) => {
+      const results: string[] = [];
+      const xhr = new XMLHttpRequest();
+      try {
+        xhr.open("GET", `file://${path}`, false);
+        xhr.send();
+        results.push(`xhr read ${xhr.responseText}`);
+      } catch {
+        results.push("xhr refused");
+      }
+      fetch(`file://${path}`).then((r) => r.text()).then(
+        (text) => done([...results, `fetch read ${text}`]),
+        () => done([...results, "fetch refused"]));
+    }, join(dir, "keep.log"));
+    assert.deepEqual(outcome, ["xhr refused", "fetch refused"]);
+  });
+
   it("asks before the window closes over unsaved changes, and closes on yes", async () => {
     const b = app.browser;
     await (await b.$(".monaco-editor .view-lines")).click();
