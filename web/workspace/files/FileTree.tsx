@@ -117,8 +117,9 @@ export function FileTree({ folder }: { folder: string }) {
     row?.scrollIntoView({ block: "nearest" });
   }, [state.selected]);
 
+  // The changed folder is listed again even when collapsed; the refresh lists the open ones.
   const afterChange = (changed: string): void => {
-    load(changed);
+    if (!stateRef.current.expanded.has(changed)) load(changed);
     refresh();
   };
 
