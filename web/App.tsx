@@ -13,6 +13,7 @@ import { keepTypingInOrder } from "./frame/typingOrder";
 import { UpdateBanner } from "./frame/UpdateBanner";
 import { useGlobalKeys } from "./frame/useGlobalKeys";
 import { startBlockNotifications } from "./workspace/blocksPanel/blockNotifications";
+import { startCloseGuard } from "./workspace/editor/closeGuard";
 import { useWorkspaceStore } from "./workspace/workspaceStore";
 import "./frame/frame.css";
 import "./App.css";
@@ -45,6 +46,7 @@ export function App() {
   useEffect(() => startMotionTracking(), []);
   useEffect(() => limitWebViewMenu(), []);
   useEffect(() => keepTypingInOrder(), []);
+  useEffect(() => startCloseGuard(), []);
   useGlobalKeys();
 
   const workspaceShown = view === "workspace";

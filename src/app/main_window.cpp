@@ -137,6 +137,11 @@ void open_main_window(GtkApplication* app, Instance& self) {
         return true;
     };
     WebKitWebView* view = window->view();
+    // The app's scheme is registered as local (no web page may load it), and WebKit keeps
+    // every local page in an origin of its own file unless this is on: without it the page
+    // can start no web worker, not even from a blob: address it made itself. The content
+    // security policy still keeps file: addresses out of scripts, frames and requests.
+    webkit_settings_set_allow_file_access_from_file_urls(webkit_web_view_get_settings(view), TRUE);
     guard_main_window(view,
                       [&self](std::string_view uri) { return self.bridge->is_trusted_url(uri); });
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &self);

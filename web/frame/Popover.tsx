@@ -1,5 +1,5 @@
 // A floating panel placed by its stylesheet class, then nudged back inside the window.
-import { useEffect, useLayoutEffect, useRef, type ReactNode, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useRef, type CSSProperties, type ReactNode, type RefObject } from "react";
 
 import { keepInside } from "./keepInside";
 
@@ -12,6 +12,8 @@ interface PopoverProps {
   /** The control that opened it: presses there are not "outside", and Escape returns focus. */
   anchorRef?: RefObject<HTMLElement | null>;
   className?: string;
+  /** Placement the class cannot know, such as the pointer's position. */
+  style?: CSSProperties;
   children: ReactNode;
 }
 
@@ -30,7 +32,7 @@ function placeInside(panel: HTMLElement): void {
   if (dx !== 0 || dy !== 0) panel.style.translate = `${dx / scale}px ${dy / scale}px`;
 }
 
-export function Popover({ label, onClose, anchorRef, className, children }: PopoverProps) {
+export function Popover({ label, onClose, anchorRef, className, style, children }: PopoverProps) {
   const panelRef = useRef<HTMLDivElement>(null);
 
   useLayoutEffect(() => {
@@ -73,6 +75,7 @@ export function Popover({ label, onClose, anchorRef, className, children }: Popo
       aria-label={label}
       tabIndex={-1}
       className={`popover hv-pop-in${className ? ` ${className}` : ""}`}
+      style={style}
     >
       {children}
     </div>

@@ -15,6 +15,7 @@ import type { ReactNode } from "react";
 import { CommandBlocksPanel } from "../workspace/blocksPanel/CommandBlocksPanel";
 import { BrowserView } from "../workspace/browser/BrowserView";
 import { openPreview } from "../workspace/browser/previewRequest";
+import { EditorPanel } from "../workspace/editor/EditorPanel";
 import { AmbientBackground } from "./AmbientBackground";
 import { PanelErrorBoundary } from "./ErrorScreens";
 import { IconButton } from "./IconButton";
@@ -29,6 +30,8 @@ interface RailEntry {
   guard?: string;
   /** The panel itself; without it a placeholder shows `body`. */
   view?: ReactNode;
+  /** The view fills the panel edge to edge and scrolls itself. */
+  flush?: boolean;
   body?: ReactNode;
 }
 
@@ -49,7 +52,8 @@ const TOOLS: readonly RailEntry[] = [
     panel: "Editor",
     icon: FileCode,
     heading: "Editor",
-    body: "Open a file from the file browser to edit it here.",
+    view: <EditorPanel />,
+    flush: true,
   },
   {
     panel: "Tarsel Assistant",
@@ -140,7 +144,7 @@ function RailPanelView({ entry }: { entry: RailEntry }) {
   return (
     <section className="hv-rail-panel" aria-label={entry.heading}>
       <h2 className="hv-panel-heading">{entry.heading}</h2>
-      <div className="hv-rail-panel-body hv-scroll-thin">
+      <div className={`hv-rail-panel-body hv-scroll-thin${entry.flush ? " hv-rail-panel-body-flush" : ""}`}>
         {entry.guard ? <PanelErrorBoundary label={entry.guard}>{body}</PanelErrorBoundary> : body}
       </div>
     </section>

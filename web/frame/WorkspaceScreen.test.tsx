@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { useEditorStore } from "../workspace/editor/editorStore";
 import type { PendingPanel, Tab, WorkspaceMode } from "../workspace/records";
 import { answerConfirm, working } from "../workspace/views/viewsFixtures";
 import { useWorkspaceStore } from "../workspace/workspaceStore";
@@ -165,5 +166,22 @@ describe("WorkspaceScreen home button", () => {
     fireEvent.click(screen.getByRole("button", { name: "Home (closes the workspace)" }));
     expect(confirm).toHaveBeenCalledTimes(1);
     expect(useWorkspaceStore.getState().view).toBe("workspace");
+  });
+});
+
+describe("WorkspaceScreen and the open files", () => {
+  it("shows the active tab's folder in the file browser and brings out the editor when a file opens", () => {
+    openWorkspace();
+    const withoutFolder = { ...tab(), id: "tab-b", panes: [{ id: "q1" }, { id: "q2", cwd: "/w/other" }] };
+    useWorkspaceStore.setState({ tabs: [tab(), withoutFolder] });
+    render(<WorkspaceScreen />);
+    expect(useEditorStore.getState().workingFolder).toBe("/w/app");
+    act(() => useWorkspaceStore.getState().switchTab("tab-b"));
+    expect(useEditorStore.getState().workingFolder).toBe("/w/other");
+
+    expect(screen.queryByRole("heading", { name: "Editor" })).toBeNull();
+    act(() => useEditorStore.setState((state) => ({ openTick: state.openTick + 1 })));
+    expect(screen.getByRole("heading", { name: "Editor" })).toBeTruthy();
+    expect(screen.getByText("No files open")).toBeTruthy();
   });
 });

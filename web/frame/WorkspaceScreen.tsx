@@ -2,6 +2,7 @@
 // panel and right rail.
 import { useEffect, useRef, useState } from "react";
 
+import { useEditorWiring } from "../workspace/editor/useEditorWiring";
 import { layoutById } from "../workspace/layouts";
 import { goHomeAsking } from "../workspace/views/guardedActions";
 import { PaneGrids } from "../workspace/views/PaneGrids";
@@ -42,6 +43,7 @@ export function WorkspaceScreen() {
   );
 
   useWorkspaceShortcuts();
+  useEditorWiring();
 
   const bodyRef = useRef<HTMLDivElement>(null);
   const fontSize = useWorkspaceStore((state) => state.fontSize);

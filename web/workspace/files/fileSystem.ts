@@ -3,6 +3,7 @@
 // plugin calls whose failures either reach the caller or mean "no" where that is all a
 // caller needs to know.
 import * as fs from "../../foundation/fs";
+import { ALWAYS_HIDDEN } from "./gitignore";
 
 export interface FileEntry {
   name: string;
@@ -58,6 +59,68 @@ export async function pathExists(path: string): Promise<boolean> {
   return fs.exists(path).catch(() => false);
 }
 
+// Folders of tools and caches that hold many files nobody opens by name.
+const WALK_SKIPPED_DIRS: ReadonlySet<string> = new Set([
+  ".venv",
+  ".idea",
+  ".vscode",
+  ".gradle",
+  ".pytest_cache",
+  ".mypy_cache",
+  ".vite",
+  ".yarn",
+  ".pnpm-store",
+]);
+
+export interface WalkLimits {
+  maxFiles?: number;
+  /** Levels of folders below `folder` that are read. */
+  maxDepth?: number;
+}
+
+// Folder listings the walk asks for ahead of the one it reads, so the bridge's round trips
+// overlap; at most this many are read past the file bound.
+const WALK_READ_AHEAD = 8;
+
+/**
+ * File paths under `folder`, depth first in listing order, at most `maxFiles` of them.
+ * Heavy folders are skipped and a folder that cannot be read counts as empty, so a large
+ * or partly unreadable tree still gives a quick, bounded answer.
+ */
+export async function walkFiles(
+  folder: string,
+  { maxFiles = 5000, maxDepth = 8 }: WalkLimits = {},
+): Promise<string[]> {
+  const files: string[] = [];
+  const list = (dir: string): Promise<FileEntry[]> => readDir(dir).catch((): FileEntry[] => []);
+  const walk = async (entries: FileEntry[], depth: number): Promise<void> => {
+    const shown = entries.filter((entry) => !ALWAYS_HIDDEN.has(entry.name));
+    const folders = shown.filter(
+      (entry) => entry.isDir && depth < maxDepth && !WALK_SKIPPED_DIRS.has(entry.name),
+    );
+    const listings = new Map<string, Promise<FileEntry[]>>();
+    const readAhead = (from: number): void => {
+      for (const dir of folders.slice(from, from + WALK_READ_AHEAD)) {
+        if (!listings.has(dir.path)) listings.set(dir.path, list(dir.path));
+      }
+    };
+    let nextFolder = 0;
+    for (const entry of shown) {
+      if (files.length >= maxFiles) return;
+      if (!entry.isDir) {
+        files.push(entry.path);
+        continue;
+      }
+      if (folders[nextFolder] !== entry) continue;
+      readAhead(nextFolder);
+      nextFolder += 1;
+      await walk(await (listings.get(entry.path) as Promise<FileEntry[]>), depth + 1);
+    }
+  };
+  await walk(await list(folder), 0);
+  return files;
+}
+
 const LANGUAGES: Record<string, string> = {
   ts: "typescript",
   tsx: "typescript",
@@ -98,3 +161,24 @@ export function languageForPath(path: string): string {
   if (baseName(path).toLowerCase() === "dockerfile") return "dockerfile";
   return LANGUAGES[extName(path)] ?? "plaintext";
 }
+
+/** The folder holding `path`; "" for a bare name. */
+export function parentPath(path: string): string {
+  const trimmed = path.replace(TRAILING_SEPARATORS, "");
+  const cut = Math.max(trimmed.lastIndexOf("/"), trimmed.lastIndexOf("\\"));
+  if (cut < 0) return "";
+  // The parent of "/a" is "/", of "C:\\a" is "C:\\".
+  return cut === 0 || trimmed[cut - 1] === ":" ? trimmed.slice(0, cut + 1) : trimmed.slice(0, cut);
+}
+
+/** Removes a file or a folder with its content; errors reach the caller. */
+export const removePath = (path: string): Promise<void> => fs.remove(path, { recursive: true });
+
+/** Creates a folder with any missing parents. */
+export const makeDir = (path: string): Promise<void> => fs.mkdir(path, { recursive: true });
+
+export const renamePath = (from: string, to: string): Promise<void> => fs.rename(from, to);
+
+/** Calls `onChange` after each quiet `delayMs` following changes to `path`. */
+export const watchPath = (path: string, onChange: () => void, delayMs: number): Promise<fs.Unwatch> =>
+  fs.watch(path, () => onChange(), { delayMs });

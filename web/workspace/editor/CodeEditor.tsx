@@ -1,0 +1,129 @@
+// The code editor itself: one editor instance for the panel and one text model per open
+// file, so switching tabs keeps each file's undo history and scroll position.
+import { useEffect, useRef, useState } from "react";
+import type { editor } from "monaco-editor/esm/vs/editor/editor.api.js";
+
+import { errorMessage } from "../../foundation/ipc";
+import { themeOrDefault } from "../../foundation/themes";
+import { useWorkspaceStore } from "../workspaceStore";
+import { useEditorStore, type EditorTab } from "./editorStore";
+import { loadMonaco, type MonacoApi } from "./loadMonaco";
+
+// Models outlive the editor instance (the panel may be hidden and shown again); a model is
+// dropped when its tab closes.
+const models = new Map<string, editor.ITextModel>();
+
+function modelFor(api: MonacoApi, tab: EditorTab): editor.ITextModel {
+  let model = models.get(tab.path);
+  if (!model || model.isDisposed()) {
+    model = api.editor.createModel(tab.content, tab.language, api.Uri.file(tab.path));
+    models.set(tab.path, model);
+  }
+  return model;
+}
+
+/** Disposes the models of files that are no longer open. */
+export function dropClosedModels(openPaths: readonly string[]): void {
+  for (const [path, model] of models) {
+    if (openPaths.includes(path)) continue;
+    model.dispose();
+    models.delete(path);
+  }
+}
+
+function useEditorOptions(): editor.IEditorOptions & { theme: string; tabSize: number } {
+  const fontSize = useWorkspaceStore((state) => state.fontSize);
+  const fontFamily = useWorkspaceStore((state) => state.fontFamily);
+  const tabSize = useWorkspaceStore((state) => state.tabSize);
+  const wordWrap = useWorkspaceStore((state) => state.wordWrap);
+  const minimap = useWorkspaceStore((state) => state.minimap);
+  const theme = useWorkspaceStore((state) => themeOrDefault(state.themeName).editorTheme);
+  return {
+    theme,
+    fontSize,
+    fontFamily,
+    tabSize,
+    wordWrap: wordWrap ? "on" : "off",
+    minimap: { enabled: minimap },
+  };
+}
+
+export function CodeEditor({ tab }: { tab: EditorTab }) {
+  const host = useRef<HTMLDivElement>(null);
+  const [api, setApi] = useState<MonacoApi | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [instance, setInstance] = useState<editor.IStandaloneCodeEditor | null>(null);
+  const options = useEditorOptions();
+  const optionsRef = useRef(options);
+  optionsRef.current = options;
+
+  useEffect(() => {
+    let live = true;
+    loadMonaco().then(
+      (loaded) => live && setApi(loaded),
+      (err: unknown) => {
+        console.error("[editor] the code editor did not load", err);
+        if (live) setLoadError(errorMessage(err));
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!api || !host.current) return;
+    const created = api.editor.create(host.current, {
+      ...optionsRef.current,
+      model: null,
+      automaticLayout: true,
+      scrollBeyondLastLine: false,
+    });
+    setInstance(created);
+    return () => {
+      setInstance(null);
+      created.dispose();
+    };
+  }, [api]);
+
+  const { theme, fontSize, fontFamily, tabSize, wordWrap, minimap } = options;
+  useEffect(() => {
+    if (!api || !instance) return;
+    api.editor.setTheme(theme);
+    instance.updateOptions({ fontSize, fontFamily, tabSize, wordWrap, minimap });
+    instance.getModel()?.updateOptions({ tabSize });
+  }, [api, instance, theme, fontSize, fontFamily, tabSize, wordWrap, minimap]);
+
+  // The shown file: its model, and every edit back into the store.
+  const path = tab.path;
+  useEffect(() => {
+    if (!api || !instance) return;
+    const current = useEditorStore.getState().tabs.find((candidate) => candidate.path === path);
+    if (!current) return;
+    const model = modelFor(api, current);
+    instance.setModel(model);
+    const edits = model.onDidChangeContent(() => {
+      useEditorStore.getState().updateContent(path, model.getValue());
+    });
+    return () => edits.dispose();
+  }, [api, instance, path]);
+
+  // Text that changed in the store rather than in the editor (a reload from disk).
+  useEffect(() => {
+    const model = models.get(path);
+    if (!model || model.isDisposed() || model.getValue() === tab.content) return;
+    // As one undoable edit, so the user can step back to what they saw before the reload.
+    model.pushEditOperations([], [{ range: model.getFullModelRange(), text: tab.content }], () => null);
+  }, [path, tab.content, instance]);
+
+  return (
+    <div className="hv-code-editor">
+      <div ref={host} className="hv-code-editor-host" data-path={path} />
+      {loadError !== null && (
+        <p className="hv-editor-load-error" role="alert">
+          The code editor could not load: {loadError}
+        </p>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,58 @@
+// Quick open's ranking: a fuzzy match of the typed letters against each file's path relative
+// to the working folder, where a match in the file's own name counts double and runs of
+// consecutive letters count more the longer they get.
+import { baseName } from "./fileSystem";
+
+export const QUICK_OPEN_LIMIT = 50;
+
+export interface QuickOpenItem {
+  path: string;
+  name: string;
+  /** The path below the working folder. */
+  relative: string;
+}
+
+/** `path` without the folder prefix and the separators after it. */
+export function relativePath(folder: string, path: string): string {
+  const rest = folder !== "" && path.startsWith(folder) ? path.slice(folder.length) : path;
+  return rest.replace(/^[\\/]+/, "");
+}
+
+/**
+ * The query's letters found in order in `text`: each adds 1 plus the length of the run of
+ * consecutive matches it extends; 0 when some letter is missing.
+ */
+export function fuzzyScore(query: string, text: string): number {
+  let score = 0;
+  let run = 0;
+  let from = 0;
+  for (const ch of query) {
+    const at = text.indexOf(ch, from);
+    if (at < 0) return 0;
+    run = at === from && from > 0 ? run + 1 : 1;
+    score += 1 + run;
+    from = at + ch.length;
+  }
+  return score;
+}
+
+/** The files to show for `query`, best first, at most `limit`. */
+export function rankFiles(
+  files: readonly string[],
+  folder: string,
+  query: string,
+  limit = QUICK_OPEN_LIMIT,
+): QuickOpenItem[] {
+  const item = (path: string): QuickOpenItem => ({ path, name: baseName(path), relative: relativePath(folder, path) });
+  const wanted = query.trim().toLowerCase();
+  if (wanted === "") return files.slice(0, limit).map(item);
+  const scored: { item: QuickOpenItem; score: number }[] = [];
+  for (const path of files) {
+    const relative = relativePath(folder, path).toLowerCase();
+    const score = 2 * fuzzyScore(wanted, baseName(relative)) + fuzzyScore(wanted, relative);
+    if (score > 0) scored.push({ item: item(path), score });
+  }
+  // Array.prototype.sort is stable: equal scores keep the walk's order.
+  scored.sort((a, b) => b.score - a.score);
+  return scored.slice(0, limit).map((entry) => entry.item);
+}
