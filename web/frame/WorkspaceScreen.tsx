@@ -16,6 +16,7 @@ import { ResizeHandle } from "./ResizeHandle";
 import { RightRail } from "./RightRail";
 import { FILES_WIDTH, RAIL_WIDTH, usePersistedNumber } from "./usePersistedNumber";
 import { useRailStore } from "./railStore";
+import { useWorkingFolderSync } from "./useWorkingFolderSync";
 import { WorkspaceTopBar, centrePanelLabel, type CentrePanel } from "./WorkspaceTopBar";
 import "./views.css";
 
@@ -42,6 +43,7 @@ export function WorkspaceScreen() {
   );
 
   useWorkspaceShortcuts();
+  useWorkingFolderSync();
 
   const bodyRef = useRef<HTMLDivElement>(null);
   const fontSize = useWorkspaceStore((state) => state.fontSize);
