@@ -96,6 +96,9 @@ export function MemoryGraphCanvas({ graph, selectedId, onNodeClick, handle }: Me
       }
       scene.frame(now);
       drawGraph(ctx, scene, titles, colours, pixelRatio);
+      // Lets a benchmark or a test see when the layout comes to rest.
+      const state = scene.layout.running ? "running" : "settled";
+      if (box.dataset.layout !== state) box.dataset.layout = state;
       frameId = requestAnimationFrame(frame);
     };
     frameId = requestAnimationFrame(frame);
