@@ -52,7 +52,9 @@ describe("the memory graph", () => {
 
   it("draws the folder's notes and their links", async () => {
     const b = app.browser;
-    await (await b.$('nav[aria-label="Rail panels"] button[aria-label="Memory"]')).click();
+    const memoryButton = await b.$('nav[aria-label="Rail panels"] button[aria-label="Memory"]');
+    await memoryButton.waitForExist({ timeout: 20000 });
+    await memoryButton.click();
     await waitFor("the two notes", async () => (await graphNodes(b)).length === 2, 15000);
     assert.deepEqual(await graphNodes(b), [
       { title: "Alpha", id: "alpha", links: ["beta"] },
@@ -68,7 +70,7 @@ describe("the memory graph", () => {
     await title.waitForExist();
     assert.equal(await (await b.$("button=Create")).getAttribute("disabled"), "true");
     await typeText(b, "Gamma ray");
-    await (await b.$("textarea")).click();
+    await (await b.$(".hv-memory-dialog textarea")).click();
     await typeText(b, "Links to [[Alpha]]");
     await (await b.$('input[placeholder="tags, comma, separated"]')).click();
     await typeText(b, "x, y, x");

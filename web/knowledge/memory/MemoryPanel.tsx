@@ -113,11 +113,20 @@ function EmptyState({ title, children }: { title: string; children: ReactNode })
 
 /** The graph as a list for screen readers (and for tests, which cannot read a canvas). */
 function GraphOutline({ graph }: { graph: MemoryGraph }) {
-  const titleOf = new Map(graph.nodes.map((node) => [node.id, node.title]));
+  const targetsOf = useMemo(() => {
+    const targets = new Map<string, string[]>();
+    for (const { source, target } of graph.edges) {
+      const list = targets.get(source);
+      if (list) list.push(target);
+      else targets.set(source, [target]);
+    }
+    return targets;
+  }, [graph]);
+  const titleOf = useMemo(() => new Map(graph.nodes.map((node) => [node.id, node.title])), [graph]);
   return (
     <ul className="hv-visually-hidden" aria-label="Notes in the graph">
       {graph.nodes.map((node, i) => {
-        const targets = graph.edges.filter((edge) => edge.source === node.id).map((edge) => edge.target);
+        const targets = targetsOf.get(node.id) ?? [];
         const names = targets.map((id) => titleOf.get(id) ?? id);
         return (
           <li key={i} data-note-id={node.id} data-links={JSON.stringify(targets)}>

@@ -1,5 +1,6 @@
-// Paints a graph scene on a 2D canvas. Soft shapes (halos, pulse glows) are stamped from a
-// small pre-drawn sprite, since a blur per node and frame is too slow for large graphs.
+// Paints a graph scene on a 2D canvas. Shapes that look alike go into one path and one fill,
+// and only the one or two raised nodes get a real blurred halo (a pre-drawn sprite): a
+// graph of thousands of notes repaints every frame.
 import type { GraphScene } from "./graphScene";
 import { labelSize } from "./graphView";
 
@@ -13,6 +14,12 @@ export interface GraphColours {
 const SPRITE_SIZE = 64;
 const DIMMED = 0.25;
 const PULSE_RADIUS = 2.4;
+const ALPHA_STEPS = 6;
+
+function circle(path: Path2D, x: number, y: number, radius: number): void {
+  path.moveTo(x + radius, y);
+  path.arc(x, y, radius, 0, Math.PI * 2);
+}
 
 type Sprite = HTMLCanvasElement | OffscreenCanvas;
 
@@ -83,39 +90,61 @@ export function drawGraph(
     ctx.stroke();
   }
 
-  // Pulses ride the highlighted edges only.
+  // Pulses ride the highlighted edges only. Their opacities are rounded to a few steps so
+  // that thousands of them take a handful of fills.
   const pulseRadius = PULSE_RADIUS / view.scale;
-  const glow = softDisc(colours.accent);
-  ctx.fillStyle = colours.accent;
+  const dots = Array.from({ length: ALPHA_STEPS }, () => new Path2D());
+  const glows = Array.from({ length: ALPHA_STEPS }, () => new Path2D());
   edges.forEach((edge, i) => {
     if (!edgeLit(edge)) return;
     const t = scene.pulses[i] ?? 0;
+    const step = Math.min(ALPHA_STEPS - 1, Math.floor(Math.sin(Math.PI * t) * ALPHA_STEPS));
     const a = drawn[edge[0]]!;
     const b = drawn[edge[1]]!;
     const x = a.x + (b.x - a.x) * t;
     const y = a.y + (b.y - a.y) * t;
-    const alpha = 0.85 * Math.sin(Math.PI * t);
-    ctx.globalAlpha = alpha * 0.5;
-    stamp(ctx, glow, x, y, pulseRadius * 3);
-    ctx.globalAlpha = alpha;
-    ctx.beginPath();
-    ctx.arc(x, y, pulseRadius, 0, Math.PI * 2);
-    ctx.fill();
+    circle(dots[step]!, x, y, pulseRadius);
+    circle(glows[step]!, x, y, pulseRadius * 2.4);
   });
+  ctx.fillStyle = colours.accent;
+  for (let step = 0; step < ALPHA_STEPS; step++) {
+    const alpha = 0.85 * ((step + 0.5) / ALPHA_STEPS);
+    ctx.globalAlpha = alpha * 0.22;
+    ctx.fill(glows[step]!);
+    ctx.globalAlpha = alpha;
+    ctx.fill(dots[step]!);
+  }
 
-  // Nodes, each with its halo, fill, outline and label.
-  const fontSize = labelSize(view.scale);
-  ctx.font = `${fontSize}px ${colours.font}`;
-  ctx.textBaseline = "alphabetic";
+  // Plain nodes in four fills (halo and disc, lit and dimmed); the selected and hovered
+  // ones on top, each with a blurred halo.
+  const plain = [new Path2D(), new Path2D()];
+  const plainHalo = [new Path2D(), new Path2D()];
+  const raised: number[] = [];
   for (let i = 0; i < drawn.length; i++) {
+    if (i === scene.selected || i === scene.hovered) {
+      raised.push(i);
+      continue;
+    }
+    const p = drawn[i]!;
+    const group = isLit(i) ? 0 : 1;
+    circle(plain[group]!, p.x, p.y, 6);
+    circle(plainHalo[group]!, p.x, p.y, 6 + 4);
+  }
+  ctx.fillStyle = colours.node;
+  for (const group of [0, 1]) {
+    const opacity = group === 0 ? 1 : DIMMED;
+    ctx.globalAlpha = opacity * 0.07;
+    ctx.fill(plainHalo[group]!);
+    ctx.globalAlpha = opacity;
+    ctx.fill(plain[group]!);
+  }
+  for (const i of raised) {
     const p = drawn[i]!;
     const radius = nodeRadius(scene, i);
     const selected = i === scene.selected;
-    const raised = selected || i === scene.hovered;
     const fill = selected ? colours.accent : colours.node;
     const opacity = isLit(i) ? 1 : DIMMED;
-
-    ctx.globalAlpha = opacity * (raised ? 0.18 : 0.07);
+    ctx.globalAlpha = opacity * 0.18;
     stamp(ctx, softDisc(fill), p.x, p.y, (radius + 4) * 1.6);
     ctx.globalAlpha = opacity;
     ctx.beginPath();
@@ -127,8 +156,18 @@ export function drawGraph(
       ctx.strokeStyle = colours.accent;
       ctx.stroke();
     }
-    ctx.fillStyle = colours.node;
-    ctx.fillText(titles[i] ?? "", p.x + radius + 4, p.y + 4);
+  }
+
+  // Labels, lit ones and dimmed ones each at one opacity.
+  ctx.font = `${labelSize(view.scale)}px ${colours.font}`;
+  ctx.fillStyle = colours.node;
+  for (const group of [0, 1]) {
+    ctx.globalAlpha = group === 0 ? 1 : DIMMED;
+    for (let i = 0; i < drawn.length; i++) {
+      if ((isLit(i) ? 0 : 1) !== group) continue;
+      const p = drawn[i]!;
+      ctx.fillText(titles[i] ?? "", p.x + nodeRadius(scene, i) + 4, p.y + 4);
+    }
   }
   ctx.globalAlpha = 1;
 }
