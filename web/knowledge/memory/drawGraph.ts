@@ -1,6 +1,7 @@
-// Paints a graph scene on a 2D canvas. Shapes that look alike go into one path and one fill,
-// and only the one or two raised nodes get a real blurred halo (a pre-drawn sprite): a
-// graph of thousands of notes repaints every frame.
+// Paints a graph scene on a 2D canvas, every frame. Measured in WebKit's software canvas: a
+// small arc filled on its own is cheap, while one path of thousands of shapes and drawing
+// an image per node are several times slower; so only the one or two raised nodes get a
+// real blurred halo (a pre-drawn sprite).
 import type { GraphScene } from "./graphScene";
 import { labelSize } from "./graphView";
 
@@ -14,11 +15,14 @@ export interface GraphColours {
 const SPRITE_SIZE = 64;
 const DIMMED = 0.25;
 const PULSE_RADIUS = 2.4;
-const ALPHA_STEPS = 6;
+const EDGES_PER_PATH = 128;
+/** Label widths allowed for, in font sizes, when leaving out labels beyond the view. */
+const LABEL_REACH = 40;
 
-function circle(path: Path2D, x: number, y: number, radius: number): void {
-  path.moveTo(x + radius, y);
-  path.arc(x, y, radius, 0, Math.PI * 2);
+function disc(ctx: CanvasRenderingContext2D, x: number, y: number, radius: number): void {
+  ctx.beginPath();
+  ctx.arc(x, y, radius, 0, Math.PI * 2);
+  ctx.fill();
 }
 
 type Sprite = HTMLCanvasElement | OffscreenCanvas;
@@ -74,9 +78,12 @@ export function drawGraph(
   const isLit = (i: number) => lit === null || lit.has(i);
   const edgeLit = (e: readonly [number, number]) => isLit(e[0]) && isLit(e[1]);
 
-  // Edges: two strokes in all, one per look.
+  // Edges in short paths: one long path costs far more to fill than its pieces.
   ctx.lineWidth = 1 / view.scale;
   for (const [lookLit, colour, alpha] of [[false, colours.border, 0.12], [true, colours.accent, 0.45]] as const) {
+    ctx.globalAlpha = alpha;
+    ctx.strokeStyle = colour;
+    let segments = 0;
     ctx.beginPath();
     for (const edge of edges) {
       if (edgeLit(edge) !== lookLit) continue;
@@ -84,59 +91,46 @@ export function drawGraph(
       const b = drawn[edge[1]]!;
       ctx.moveTo(a.x, a.y);
       ctx.lineTo(b.x, b.y);
+      if (++segments % EDGES_PER_PATH === 0) {
+        ctx.stroke();
+        ctx.beginPath();
+      }
     }
-    ctx.globalAlpha = alpha;
-    ctx.strokeStyle = colour;
     ctx.stroke();
   }
 
-  // Pulses ride the highlighted edges only. Their opacities are rounded to a few steps so
-  // that thousands of them take a handful of fills.
+  // Pulses ride the highlighted edges only, each a dot in a faint wider disc.
   const pulseRadius = PULSE_RADIUS / view.scale;
-  const dots = Array.from({ length: ALPHA_STEPS }, () => new Path2D());
-  const glows = Array.from({ length: ALPHA_STEPS }, () => new Path2D());
+  ctx.fillStyle = colours.accent;
   edges.forEach((edge, i) => {
     if (!edgeLit(edge)) return;
     const t = scene.pulses[i] ?? 0;
-    const step = Math.min(ALPHA_STEPS - 1, Math.floor(Math.sin(Math.PI * t) * ALPHA_STEPS));
     const a = drawn[edge[0]]!;
     const b = drawn[edge[1]]!;
     const x = a.x + (b.x - a.x) * t;
     const y = a.y + (b.y - a.y) * t;
-    circle(dots[step]!, x, y, pulseRadius);
-    circle(glows[step]!, x, y, pulseRadius * 2.4);
-  });
-  ctx.fillStyle = colours.accent;
-  for (let step = 0; step < ALPHA_STEPS; step++) {
-    const alpha = 0.85 * ((step + 0.5) / ALPHA_STEPS);
+    const alpha = 0.85 * Math.sin(Math.PI * t);
     ctx.globalAlpha = alpha * 0.22;
-    ctx.fill(glows[step]!);
+    disc(ctx, x, y, pulseRadius * 2.4);
     ctx.globalAlpha = alpha;
-    ctx.fill(dots[step]!);
-  }
+    disc(ctx, x, y, pulseRadius);
+  });
 
-  // Plain nodes in four fills (halo and disc, lit and dimmed); the selected and hovered
-  // ones on top, each with a blurred halo.
-  const plain = [new Path2D(), new Path2D()];
-  const plainHalo = [new Path2D(), new Path2D()];
+  // Nodes: a halo, the disc and, for the selected one, an outline; the raised ones get a
+  // blurred halo and are drawn last, on top.
   const raised: number[] = [];
+  ctx.fillStyle = colours.node;
   for (let i = 0; i < drawn.length; i++) {
     if (i === scene.selected || i === scene.hovered) {
       raised.push(i);
       continue;
     }
     const p = drawn[i]!;
-    const group = isLit(i) ? 0 : 1;
-    circle(plain[group]!, p.x, p.y, 6);
-    circle(plainHalo[group]!, p.x, p.y, 6 + 4);
-  }
-  ctx.fillStyle = colours.node;
-  for (const group of [0, 1]) {
-    const opacity = group === 0 ? 1 : DIMMED;
+    const opacity = isLit(i) ? 1 : DIMMED;
     ctx.globalAlpha = opacity * 0.07;
-    ctx.fill(plainHalo[group]!);
+    disc(ctx, p.x, p.y, 6 + 4);
     ctx.globalAlpha = opacity;
-    ctx.fill(plain[group]!);
+    disc(ctx, p.x, p.y, 6);
   }
   for (const i of raised) {
     const p = drawn[i]!;
@@ -147,10 +141,8 @@ export function drawGraph(
     ctx.globalAlpha = opacity * 0.18;
     stamp(ctx, softDisc(fill), p.x, p.y, (radius + 4) * 1.6);
     ctx.globalAlpha = opacity;
-    ctx.beginPath();
-    ctx.arc(p.x, p.y, radius, 0, Math.PI * 2);
     ctx.fillStyle = fill;
-    ctx.fill();
+    disc(ctx, p.x, p.y, radius);
     if (selected) {
       ctx.lineWidth = 2;
       ctx.strokeStyle = colours.accent;
@@ -158,16 +150,20 @@ export function drawGraph(
     }
   }
 
-  // Labels, lit ones and dimmed ones each at one opacity.
-  ctx.font = `${labelSize(view.scale)}px ${colours.font}`;
+  // Labels of the nodes in view.
+  const fontSize = labelSize(view.scale);
+  ctx.font = `${fontSize}px ${colours.font}`;
   ctx.fillStyle = colours.node;
-  for (const group of [0, 1]) {
-    ctx.globalAlpha = group === 0 ? 1 : DIMMED;
-    for (let i = 0; i < drawn.length; i++) {
-      if ((isLit(i) ? 0 : 1) !== group) continue;
-      const p = drawn[i]!;
-      ctx.fillText(titles[i] ?? "", p.x + nodeRadius(scene, i) + 4, p.y + 4);
-    }
+  const left = -view.x / view.scale;
+  const top = -view.y / view.scale;
+  const right = left + width / k;
+  const bottom = top + height / k;
+  for (let i = 0; i < drawn.length; i++) {
+    const p = drawn[i]!;
+    // A label runs right of its node; how far is unknown without measuring, so allow plenty.
+    if (p.x > right || p.y - fontSize > bottom || p.y + fontSize < top || p.x + LABEL_REACH * fontSize < left) continue;
+    ctx.globalAlpha = isLit(i) ? 1 : DIMMED;
+    ctx.fillText(titles[i] ?? "", p.x + nodeRadius(scene, i) + 4, p.y + 4);
   }
   ctx.globalAlpha = 1;
 }
