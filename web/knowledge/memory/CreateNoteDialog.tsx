@@ -19,7 +19,7 @@ export function CreateNoteDialog({ onCreate, onClose }: CreateNoteDialogProps) {
   const [error, setError] = useState<string | null>(null);
 
   const titleBlank = title.trim() === "";
-  const dismissable = !running && title === "" && content === "" && tags === "";
+  const dismissable = !running && [title, content, tags].every((field) => field.trim() === "");
   const dismiss = () => {
     if (dismissable) onClose();
   };

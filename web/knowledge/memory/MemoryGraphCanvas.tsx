@@ -83,6 +83,7 @@ export function MemoryGraphCanvas({ graph, selectedId, onNodeClick, handle }: Me
       canvas.height = Math.round(height * pixelRatio);
     };
     resize();
+    scene.centre();
     const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(resize);
     observer?.observe(box);
 

@@ -74,6 +74,15 @@ export class GraphScene {
     this.view = fitView(this.layout.nodes.map((n) => ({ x: n.x ?? 0, y: n.y ?? 0 })), this.area);
   }
 
+  /** Puts the layout's centre in the middle of the area at 1×, for the frames before the first fit. */
+  centre(): void {
+    this.view = {
+      scale: 1,
+      x: (this.area.width - DEFAULT_AREA.width) / 2,
+      y: (this.area.height - DEFAULT_AREA.height) / 2,
+    };
+  }
+
   wheel(pointer: Point, delta: number): void {
     this.view = zoomAt(this.view, pointer, delta);
   }
