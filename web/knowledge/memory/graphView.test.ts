@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { createMemoryLayout } from "./graphLayout";
+import { GraphScene } from "./graphScene";
 import {
   advancePulses,
   fitView,
@@ -116,5 +117,34 @@ describe("the layout", () => {
     layout.release();
     while (layout.tick());
     expect(layout.nodes[0]!.fx).toBeNull();
+  });
+});
+
+describe("gestures on the scene", () => {
+  // Node 0 starts at (10·√0.5, 0) and floats 1.6 further out at time 0; the view is 1×.
+  const onNode = { x: 10 * Math.SQRT1_2 + 1.6, y: 0 };
+
+  it("pans from the background, and a press that leaves the area neither clicks nor stays pinned", () => {
+    const scene = new GraphScene(2, [[0, 1]]);
+    scene.pointerDown({ x: 200, y: 200 });
+    scene.pointerMove({ x: 230, y: 190 });
+    expect(scene.pointerUp()).toBeNull();
+    expect(scene.view).toEqual({ scale: 1, x: 30, y: -10 });
+
+    scene.view = { scale: 1, x: 0, y: 0 };
+    scene.pointerDown(onNode);
+    expect(scene.layout.nodes[0]).toMatchObject({ fx: onNode.x, fy: 0 });
+    scene.pointerLeave();
+    expect(scene.layout.nodes[0]!.fx).toBeNull();
+    expect(scene.pointerUp()).toBeNull();
+  });
+
+  it("hovers the node under the pointer and lights it with its neighbours", () => {
+    const scene = new GraphScene(3, [[0, 1]]);
+    scene.pointerMove(onNode);
+    expect(scene.hovered).toBe(0);
+    expect([...scene.highlighted()!]).toEqual([0, 1]);
+    scene.pointerMove({ x: 400, y: 400 });
+    expect(scene.highlighted()).toBeNull();
   });
 });
