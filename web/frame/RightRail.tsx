@@ -12,6 +12,7 @@ import {
 } from "lucide-react";
 import type { ReactNode } from "react";
 
+import { MemoryPanel } from "../knowledge/memory/MemoryPanel";
 import { CommandBlocksPanel } from "../workspace/blocksPanel/CommandBlocksPanel";
 import { BrowserView } from "../workspace/browser/BrowserView";
 import { openPreview } from "../workspace/browser/previewRequest";
@@ -76,7 +77,7 @@ const LIBRARIES: readonly RailEntry[] = [
     icon: Network,
     heading: "Memory",
     guard: "Memory graph",
-    body: "Notes you and your agents share will appear as a graph here.",
+    view: <MemoryPanel />,
   },
   {
     panel: "Osric",
