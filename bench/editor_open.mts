@@ -10,9 +10,12 @@ import { parseArgs } from "node:util";
 import { type Browser, startApp, waitFor } from "../e2e/support/app.ts";
 import { fmt, heading, median, quantile, row } from "./report.mts";
 
-const { values } = parseArgs({ options: { runs: { type: "string", default: "3" } } });
+const { values } = parseArgs({
+  options: { runs: { type: "string", default: "3" }, mb: { type: "string", default: "5" } },
+});
 const RUNS = Number(values.runs);
-const SIZE = 5_000_000;
+// Another size (--mb 0.01) shows what the file's size itself costs.
+const SIZE = Number(values.mb) * 1_000_000;
 const KEYS = "const typed = 42;\nfunction again() {}\n";
 
 const home = mkdtempSync(join(tmpdir(), "tarsel-editor-open-"));
@@ -104,7 +107,7 @@ for (let run = 0; run < RUNS; run++) {
   }
 }
 
-heading(`Editor: a ${fmt(SIZE / 1e6, 0)} MB file (${fmt(lines.length, 0)} lines)`);
+heading(`Editor: a ${fmt(SIZE / 1e6, SIZE < 1e6 ? 2 : 0)} MB file (${fmt(lines.length, 0)} lines)`);
 row(["", "median ms", "p90 ms", "max ms", "samples"], [12, 12, 12, 10]);
 for (const [label, xs] of [
   ["click to first paint", opens],
