@@ -68,6 +68,30 @@ describe("opening and closing", () => {
   });
 });
 
+describe("renames in the tree", () => {
+  it("moves open files with their edits, inside a renamed folder too, and a save writes the new name", async () => {
+    const files: Record<string, string> = { "/p/src/a.ts": "a", "/p/src-old/x.md": "x", "/p/readme.md": "r" };
+    const bridge = installDisk(files);
+    for (const path of Object.keys(files)) await store().openFile(path);
+    store().updateContent("/p/src/a.ts", "edited");
+    store().setActive("/p/src/a.ts");
+    // Renamed on disk: "src" to "lib"; a sibling whose name only starts the same stays.
+    files["/p/lib/a.ts"] = files["/p/src/a.ts"]!;
+    delete files["/p/src/a.ts"];
+    store().followRename("/p/src", "/p/lib");
+    store().followRename("/p/readme.md", "/p/README.markdown");
+    expect(store().tabs.map((t) => [t.path, t.name, t.language, t.content])).toEqual([
+      ["/p/lib/a.ts", "a.ts", "typescript", "edited"],
+      ["/p/src-old/x.md", "x.md", "markdown", "x"],
+      ["/p/README.markdown", "README.markdown", "markdown", "r"],
+    ]);
+    expect(store().activePath).toBe("/p/lib/a.ts");
+    await store().saveTab("/p/lib/a.ts");
+    expect(writes(bridge).map(([, args]) => args?.path)).toEqual(["/p/lib/a.ts"]);
+    expect(files["/p/src/a.ts"]).toBeUndefined();
+  });
+});
+
 describe("saving", () => {
   it("writes a dirty tab once and leaves a clean one alone", async () => {
     const files = { "/p/a.txt": "old" };

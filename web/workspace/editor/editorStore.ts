@@ -34,6 +34,8 @@ export interface EditorState {
   /** Takes the disk's text into a clean tab (changes made by agents); never drops edits. */
   reloadFromDisk(path: string): Promise<void>;
   isDirty(path: string): boolean;
+  /** Open files at `from`, or inside it when it is a folder, move to `to` with their edits. */
+  followRename(from: string, to: string): void;
 }
 
 export const NEVER_LOADED_SAVE_ERROR = "This file never loaded; reopen it before saving.";
@@ -164,6 +166,23 @@ export const useEditorStore = create<EditorState>()((set, get) => {
     isDirty(path) {
       const tab = tabOf(path);
       return tab !== undefined && isTabDirty(tab);
+    },
+
+    followRename(from, to) {
+      const moved = (path: string): string | null => {
+        if (path === from) return to;
+        const separator = path.charAt(from.length);
+        return path.startsWith(from) && (separator === "/" || separator === "\\") ? to + path.slice(from.length) : null;
+      };
+      const { tabs, activePath } = get();
+      if (!tabs.some((tab) => moved(tab.path) !== null)) return;
+      set({
+        tabs: tabs.map((tab) => {
+          const path = moved(tab.path);
+          return path === null ? tab : { ...tab, path, name: baseName(path), language: languageForPath(path) };
+        }),
+        activePath: activePath === null ? null : (moved(activePath) ?? activePath),
+      });
     },
   };
 });

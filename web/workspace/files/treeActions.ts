@@ -1,5 +1,6 @@
 // What the file tree's context menu does on disk. Each action either succeeds or throws a
 // message meant for the user; "nothing to do" resolves false.
+import { useEditorStore } from "../editor/editorStore";
 import { type FileEntry, joinPath, makeDir, parentPath, pathExists, removePath, renamePath, writeTextFile } from "./fileSystem";
 
 export type NameFormKind = "new-file" | "new-folder" | "rename";
@@ -34,7 +35,11 @@ export async function commitName(kind: NameFormKind, entry: FileEntry, typed: st
   if (!sameEntry && (await pathExists(target))) throw new TreeActionError(`${name} already exists`);
   if (kind === "new-file") await writeTextFile(target, "");
   else if (kind === "new-folder") await makeDir(target);
-  else if (target !== entry.path) await renamePath(entry.path, target);
+  else if (target !== entry.path) {
+    await renamePath(entry.path, target);
+    // Open files go with it: a later save must not bring back the old name.
+    useEditorStore.getState().followRename(entry.path, target);
+  }
   return true;
 }
 
