@@ -6,6 +6,7 @@ import { useEditorStore, type EditorTab } from "./editorStore";
 import { EditorPanel } from "./EditorPanel";
 
 // The code editor needs a real browser; the panel around it is what is tested here.
+vi.mock("./loadMonaco", () => ({ loadMonaco: () => new Promise(() => {}) }));
 vi.mock("./CodeEditor", () => ({
   CodeEditor: ({ tab }: { tab: EditorTab }) => <pre data-testid="code">{tab.content}</pre>,
   dropClosedModels: () => {},

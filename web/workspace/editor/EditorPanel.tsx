@@ -8,6 +8,7 @@ import { QuickOpen } from "../files/QuickOpen";
 import { isQuickOpenKey } from "./editorKeys";
 import { CodeEditor, dropClosedModels } from "./CodeEditor";
 import { useEditorStore, type EditorTab } from "./editorStore";
+import { loadMonaco } from "./loadMonaco";
 import "./editor.css";
 
 // A change on disk is taken once the writer has paused this long.
@@ -68,6 +69,9 @@ export function EditorPanel() {
   useWatchedFile(active?.path ?? null);
   useQuickOpenKey(useCallback(() => setQuickOpen(true), []));
   useEffect(() => dropClosedModels(tabs.map((tab) => tab.path)), [tabs]);
+  // The code editor takes a moment to load: start once the panel shows, before a file is
+  // picked. The editor reports a failure itself when it is needed.
+  useEffect(() => void loadMonaco().catch(() => {}), []);
 
   return (
     <div className="hv-editor">
