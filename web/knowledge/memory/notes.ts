@@ -1,6 +1,7 @@
 // Memory notes as the graph sees them: what a note file says about itself, the links it
 // makes, the graph of those links, and the text of a newly created note. Pure: no files,
 // no clock (the caller passes the time).
+import { baseName } from "../../workspace/files/fileSystem";
 import { parseFrontMatter, type FrontMatterValue } from "./frontMatter";
 
 export const MEMORY_FOLDER = ".tarselmemory";
@@ -57,7 +58,7 @@ function tagsOf(value: FrontMatterValue | undefined): string[] {
 
 /** The file's name without its ".md". */
 function noteName(path: string): string {
-  const name = path.split(/[\\/]/).pop() ?? path;
+  const name = baseName(path);
   return name.endsWith(NOTE_EXTENSION) ? name.slice(0, -NOTE_EXTENSION.length) : name;
 }
 

@@ -50,6 +50,8 @@ function useEditorOptions(): editor.IEditorOptions & { theme: string; tabSize: n
 
 export function CodeEditor({ tab }: { tab: EditorTab }) {
   const host = useRef<HTMLDivElement>(null);
+  /** The text the editor last handed to the store, for the file it belongs to. */
+  const pushed = useRef<{ path: string; text: string } | null>(null);
   const [api, setApi] = useState<MonacoApi | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
   const [instance, setInstance] = useState<editor.IStandaloneCodeEditor | null>(null);
@@ -103,13 +105,17 @@ export function CodeEditor({ tab }: { tab: EditorTab }) {
     const model = modelFor(api, current);
     instance.setModel(model);
     const edits = model.onDidChangeContent(() => {
-      useEditorStore.getState().updateContent(path, model.getValue());
+      const text = model.getValue();
+      pushed.current = { path, text };
+      useEditorStore.getState().updateContent(path, text);
     });
     return () => edits.dispose();
   }, [api, instance, path]);
 
   // Text that changed in the store rather than in the editor (a reload from disk).
   useEffect(() => {
+    // The editor's own edit coming back: the model has it already, no need to read it out.
+    if (pushed.current?.path === path && pushed.current.text === tab.content) return;
     const model = models.get(path);
     if (!model || model.isDisposed() || model.getValue() === tab.content) return;
     // As one undoable edit, so the user can step back to what they saw before the reload.

@@ -3,6 +3,7 @@
 // plugin calls whose failures either reach the caller or mean "no" where that is all a
 // caller needs to know.
 import * as fs from "../../foundation/fs";
+import { lastPathComponent } from "../placement";
 import { ALWAYS_HIDDEN } from "./gitignore";
 
 export interface FileEntry {
@@ -20,9 +21,7 @@ export function joinPath(base: string, name: string): string {
 }
 
 export function baseName(path: string): string {
-  const trimmed = path.replace(TRAILING_SEPARATORS, "");
-  const last = trimmed.split(/[\\/]/).pop();
-  return last ? last : path;
+  return lastPathComponent(path) || path;
 }
 
 export function extName(path: string): string {
