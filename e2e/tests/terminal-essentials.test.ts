@@ -14,6 +14,14 @@ async function typeText(browser: Browser, text: string): Promise<void> {
   for (const ch of text) await browser.keys(ch === "\n" ? ["Enter"] : [ch]);
 }
 
+/**
+ * Shell text, typed with unshifted keys only, whose output is `n` while the typed line does not
+ * contain `n`: a marker that only the shell's output shows.
+ */
+function computed(n: number): string {
+  return `\`expr ${n + 1} - 1\``;
+}
+
 /** Everything the first terminal shows now. */
 function terminalText(browser: Browser): Promise<string> {
   return browser.execute(() => document.querySelector(".xterm-rows")?.textContent ?? "");
@@ -52,9 +60,9 @@ const KEY_NAMES: Record<string, string> = {
 };
 
 /**
- * Presses a chord ("ctrl+shift+c") in the page and lets go of every key again. After a chord
- * with Shift the driver still types shifted characters unshifted ("$((" arrives as "499"),
- * which is what keeps the tests typing after a chord as todo.
+ * Presses a chord ("ctrl+shift+c") in the page and lets go of every key again. After any chord
+ * the driver types shifted characters unshifted ("$((" arrives as "499"), so text typed after
+ * one sticks to unshifted keys; see `computed`.
  */
 async function chord(browser: Browser, keys: string): Promise<void> {
   const codes = keys.split("+").map((k) => KEY_NAMES[k] ?? k);
@@ -100,43 +108,44 @@ describe("terminal clipboard, find and context menu", () => {
   before(async () => { ({ app } = await openWorkspace(home)); });
   after(() => app?.close());
 
-  it("copies the selection to the desktop clipboard and pastes it back with the desktop keys", { todo: "does not pass yet in the real application" }, async () => {
+  it("copies the selection to the desktop clipboard and pastes it back with the desktop keys", async () => {
     const b = app.browser;
     for (const [n, copy, paste] of [[1, "ctrl+shift+c", "ctrl+shift+v"], [2, "ctrl+Insert", "shift+Insert"]] as const) {
       // The shell computes the marker, so only the output shows it, not the typed line.
-      await typeText(b, `clear; echo copied-$((${n}*1000))\n`);
+      await typeText(b, `clear; echo copied-${computed(n * 1000)}\n`);
       await waitFor("the marker", async () => (await terminalText(b)).includes(`copied-${n * 1000}`));
       await (await b.$(".xterm")).click({ button: "right" });
       await (await b.$('[role="menuitem"]=Select all')).click();
       await chord(b, copy);
       await waitFor(`${copy} to fill the clipboard`, () => clipboard().includes(`copied-${n * 1000}`));
 
-      setClipboard(`echo pasted-$((${n}*2000))`);
+      setClipboard(`echo pasted-${computed(n * 2000)}`);
       await chord(b, paste);
       await waitFor(`${paste} to type the clipboard`, async () =>
-        (await terminalText(b)).includes(`echo pasted-$((${n}*2000))`));
+        (await terminalText(b)).includes(`echo pasted-${computed(n * 2000)}`));
       await chord(b, "Return");
       await waitFor("the pasted command to run", async () =>
         (await terminalText(b)).includes(`pasted-${n * 2000}`));
     }
   });
 
-  it("keeps Ctrl+C the interrupt when nothing is selected", { todo: "does not pass yet in the real application" }, async () => {
+  it("keeps Ctrl+C the interrupt when nothing is selected", async () => {
     const b = app.browser;
-    await typeText(b, "sleep 30; echo after-sleep-$((6*7))\n");
+    await typeText(b, `sleep 30; echo after-sleep-${computed(42)}\n`);
     await waitFor("the sleep to start", async () =>
       (await terminalText(b)).includes("sleep 30; echo after-sleep"));
     await chord(b, "ctrl+c");
-    await typeText(b, "echo interrupted-$((6*7))\n");
+    await typeText(b, `echo interrupted-${computed(42)}\n`);
     await waitFor("the prompt back", async () => (await terminalText(b)).includes("interrupted-42"));
     assert.ok(!(await terminalText(b)).includes("after-sleep-42"));
   });
 
-  it("finds text in the scrollback, with match case, and Escape returns to the terminal", { todo: "does not pass yet in the real application" }, async () => {
+  it("finds text in the scrollback, with match case, and Escape returns to the terminal", async () => {
     const b = app.browser;
-    await typeText(b, "clear; echo Needle-In-Scrollback; seq 1 400\n");
+    // The capital comes from the shell (octal 116), since no shifted key can be typed here.
+    await typeText(b, "clear; printf '\\116eedle-in-scrollback\\n'; seq 1 400\n");
     await waitFor("the output to end", async () => (await terminalText(b)).includes("400"));
-    assert.ok(!(await terminalText(b)).includes("Needle-In-Scrollback"));
+    assert.ok(!(await terminalText(b)).includes("Needle-in-scrollback"));
 
     await chord(b, "ctrl+shift+f");
     const input = await b.$('input[aria-label="Find in terminal"]');
@@ -147,7 +156,7 @@ describe("terminal clipboard, find and context menu", () => {
     const count = await b.$(".hv-term-find-count");
     await waitFor("one match", async () => (await count.getText()) === "1 of 1");
     await waitFor("the match scrolled into view", async () =>
-      (await terminalText(b)).includes("Needle-In-Scrollback"));
+      (await terminalText(b)).includes("Needle-in-scrollback"));
 
     await (await b.$('button[aria-label="Match case"]')).click();
     await waitFor("no results with match case", async () => (await count.getText()) === "No results");
@@ -166,6 +175,8 @@ describe("terminal clipboard, find and context menu", () => {
       window.addEventListener("contextmenu", (e) => { w.__menus.push(e.defaultPrevented); });
     });
     const menus = () => b.execute(() => (window as unknown as { __menus: boolean[] }).__menus);
+    await typeText(b, "seq 1 400\n");
+    await waitFor("the output to end", async () => (await terminalText(b)).includes("400"));
 
     await (await b.$(".xterm")).click({ button: "right" });
     const menu = await b.$('[role="menu"][aria-label="Terminal"]');
@@ -209,7 +220,7 @@ describe("links in a terminal", () => {
 
   const openedLines = () => (existsSync(opened) ? readFileSync(opened, "utf8").split("\n").filter(Boolean) : []);
 
-  it("opens http and https links with a click or a Ctrl+click through the desktop's handler", { todo: "does not pass yet in the real application" }, async () => {
+  it("opens http and https links with a click or a Ctrl+click through the desktop's handler", async () => {
     const b = app.browser;
     const links = ["https://example.invalid/one?a=1", "http://example.invalid/two"];
     // The third is marked by the program itself (OSC 8), as agent CLIs mark theirs.
@@ -220,15 +231,15 @@ describe("links in a terminal", () => {
     for (const [i, [link, shown]] of [[links[0], links[0]], [links[1], links[1]], [marked, "marked-link"]].entries()) {
       const point = await textPoint(b, shown!.slice(0, -3));
       assert.ok(point, link);
-      await b.action("pointer").move({ x: point.x - 30, y: point.y }).move({ x: point.x, y: point.y })
-        .pause(100).perform();
-      if (i === 1) {
-        await b.action("key").down("\uE009").perform();
-        await b.action("pointer").down().up().perform();
-        await b.action("key").up("\uE009").perform();
-      } else {
-        await b.action("pointer").down().up().perform();
-      }
+      // Real pointer events on the X server: the driver's synthetic moves do not reach the
+      // terminal's link detection.
+      const win = appWindow();
+      execFileSync("xdotool", ["mousemove", "--window", win, String(point.x - 30), String(point.y)]);
+      execFileSync("xdotool", ["mousemove", "--window", win, String(point.x), String(point.y)]);
+      await waitFor("the pointer over the link", () =>
+        b.execute(() => getComputedStyle(document.querySelector(".xterm-screen")!).cursor === "pointer"));
+      if (i === 1) execFileSync("xdotool", ["keydown", "ctrl", "click", "1", "keyup", "ctrl"]);
+      else execFileSync("xdotool", ["click", "1"]);
       await waitFor(`${link} to reach the handler`, () => openedLines().includes(link!));
     }
     assert.deepEqual(openedLines(), [...links, marked]);
