@@ -2,8 +2,8 @@
 // and run the real git executable the way the native host does (LC_ALL=C, the given env on
 // top), so the git layer is tested against git itself, never a mock of it.
 import { execFileSync, spawn } from "node:child_process";
-import { cpSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync,
-  unlinkSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmdirSync, rmSync,
+  statSync, symlinkSync, unlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
@@ -44,12 +44,29 @@ const str = (args: IpcArgs | undefined, key: string): string => String((args as 
 function answer(cmd: string, args?: IpcArgs): unknown {
   switch (cmd) {
     case "run_git": return runGitProcess(args ?? {});
-    case "link_dir": symlinkSync(str(args, "target"), str(args, "link"), "dir"); return null;
+    case "link_dir":
+      try {
+        symlinkSync(str(args, "target"), str(args, "link"), "dir");
+      } catch (e) {
+        throw new Error(`link_dir failed: ${(e as Error).message}`);
+      }
+      return null;
     case "unlink_dir": {
+      // As the host: nothing there is no error, and only a link is ever removed.
       const link = str(args, "link");
-      if (!lstatSync(link).isSymbolicLink()) throw new Error(`${link} is not a directory link`);
+      const stat = lstatSync(link, { throwIfNoEntry: false });
+      if (!stat) return null;
+      if (!stat.isSymbolicLink()) throw new Error(`unlink_dir refused: not a link: ${link}`);
       unlinkSync(link);
       return null;
+    }
+    case "plugin:fs|read_dir": {
+      const folder = str(args, "path");
+      return readdirSync(folder, { withFileTypes: true }).map((entry) => {
+        const target = statSync(join(folder, entry.name), { throwIfNoEntry: false });
+        return { name: entry.name, isDirectory: target?.isDirectory() ?? false, isFile: target?.isFile() ?? false,
+          isSymlink: entry.isSymbolicLink() };
+      });
     }
     case "plugin:fs|exists": return existsSync(str(args, "path"));
     case "plugin:fs|read_text_file": return readFileSync(str(args, "path"), "utf8");
@@ -60,7 +77,10 @@ function answer(cmd: string, args?: IpcArgs): unknown {
     case "plugin:fs|copy_file": cpSync(str(args, "from"), str(args, "to"), { errorOnExist: true, force: false }); return null;
     case "plugin:fs|remove": {
       const recursive = Boolean((args as { options?: { recursive?: boolean } }).options?.recursive);
-      rmSync(str(args, "path"), { recursive });
+      const path = str(args, "path");
+      // As the host: without recursion a folder goes only when it is empty.
+      if (!recursive && lstatSync(path).isDirectory()) rmdirSync(path);
+      else rmSync(path, { recursive });
       return null;
     }
     default: throw new Error(`the test bridge has no command ${cmd}`);
