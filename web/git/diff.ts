@@ -23,9 +23,10 @@ async function baseText(wt: string, ref: string, change: FileChange): Promise<st
 const worktreeText = (wt: string, path: string): Promise<string | null> =>
   readTextFile(joinPath(wt, path)).catch(() => null);
 
-async function entryFor(wt: string, ref: string, change: FileChange, uncommitted: Set<string>): Promise<DiffEntry | null> {
+async function entryFor(wt: string, ref: string, change: FileChange,
+  uncommitted: (path: string) => boolean): Promise<DiffEntry | null> {
   const base = await baseText(wt, ref, change);
-  const entry: DiffEntry = { ...change, base, current: "", uncommitted: uncommitted.has(change.path) };
+  const entry: DiffEntry = { ...change, base, current: "", uncommitted: uncommitted(change.path) };
   if (change.status !== "deleted") {
     entry.current = (await worktreeText(wt, change.path)) ?? "";
     return entry;
@@ -41,7 +42,10 @@ async function diffEntries(wt: string, ref: string, label: string): Promise<Diff
   const listed = await runGit(wt, [...UNQUOTED, "diff", "--name-status", "-z", ref, "--"]);
   if (!listed.success) throw gitError(listed, `git diff against ${label} failed (${listed.code})`);
   const changes = await withUntracked(wt, parseNameStatus(listed.stdout));
-  const uncommitted = await uncommittedPaths(wt);
+  const paths = await uncommittedPaths(wt);
+  // git status names a wholly untracked folder ("dir/"), not the files in it.
+  const folders = [...paths].filter((path) => path.endsWith("/"));
+  const uncommitted = (path: string) => paths.has(path) || folders.some((folder) => path.startsWith(folder));
   const entries = await Promise.all(changes.map((change) => entryFor(wt, ref, change, uncommitted)));
   return entries.filter((entry): entry is DiffEntry => entry !== null);
 }
