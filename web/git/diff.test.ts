@@ -1,20 +1,22 @@
-import { existsSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
+import type { FakeBridge } from "../foundation/fakeBridge";
 import { diffAgainst, revertFileToBase, revertPlan, worktreeDiff } from "./diff";
 import type { DiffEntry, FileChange } from "./types";
 import { git, installRealGitBridge, makeRepo, removeRepo, writeFiles } from "./testing/realGitBridge";
 
 let repo: string;
 let wt: string;
+let bridge: FakeBridge;
 const BASE = {
   "app.txt": "base app\n", "old name.txt": "a long enough text for git to see the rename\n",
   "same.txt": "same\n", "other.txt": "other\n", "gone.txt": "gone\n", "ünï.txt": "u\n",
 };
 beforeEach(() => {
-  installRealGitBridge();
+  bridge = installRealGitBridge();
   repo = makeRepo(BASE);
   wt = join(`${repo}-worktrees`, "tarsel-work");
   git(repo, "worktree", "add", "-q", wt, "-b", "tarsel/work");
@@ -51,6 +53,33 @@ describe("worktreeDiff", () => {
       { path: "untracked dir/x.txt", status: "added", base: "", current: "x\n", uncommitted: true },
       { path: "ünï.txt", status: "modified", base: "u\n", current: "v\n", uncommitted: true },
     ] as DiffEntry[]).sort(byPath));
+  });
+
+  it.each([
+    ["all UTF-8: one batch", false, 0],
+    ["with a Latin-1 file: file by file", true, 8],
+  ])("reads every base text exactly, %s", async (_name, latin1, singleShows) => {
+    const odd: Record<string, string> = {
+      "twin a.txt": "same text\n", "twin b.txt": "same text\n", "a*b[c].txt": "glob-like\n",
+      ":(top)x": "magic-like\n", "empty.txt": "", "no newline.txt": "end", "ü/ñ.txt": "ünï\n",
+    };
+    writeFiles(repo, odd);
+    const names = Object.keys(odd);
+    if (latin1) {
+      writeFileSync(join(repo, "latin1.txt"), Buffer.from([0x63, 0x61, 0x66, 0xe9, 0x0a]));
+      names.push("latin1.txt");
+    }
+    git(repo, "add", "-A");
+    git(repo, "commit", "-qm", "odd files");
+    git(wt, "reset", "-q", "--hard", "main");
+    for (const name of names) writeFileSync(join(wt, name), "changed\n");
+    bridge.invoke.mockClear();
+
+    const bases = Object.fromEntries((await diffAgainst(wt, "main")).map((e) => [e.path, e.base]));
+    expect(bases).toEqual(Object.fromEntries(names.map((name) => [name, git(repo, "show", `main:${name}`)])));
+    if (latin1) expect(bases["latin1.txt"]).toBe("caf\uFFFD\n");
+    const shows = bridge.invoke.mock.calls.filter(([, args]) => String((args as { args: string[] }).args).startsWith("show,main:"));
+    expect(shows).toHaveLength(singleShows);
   });
 
   it("is empty for a fresh worktree, and against a ref compares with that ref itself", async () => {

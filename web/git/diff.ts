@@ -13,19 +13,74 @@ async function mergeBase(wt: string, baseBranch: string): Promise<string> {
   return (result.success && result.stdout.trim()) || baseBranch;
 }
 
-async function baseText(wt: string, ref: string, change: FileChange): Promise<string> {
-  if (change.status === "added") return "";
-  const shown = await runGit(wt, ["show", `${ref}:${change.oldPath ?? change.path}`]);
+/** Where a change's base text lives: the old path of a rename, else the path. */
+const basePath = (change: FileChange): string => change.oldPath ?? change.path;
+
+async function shownText(wt: string, ref: string, path: string): Promise<string> {
+  const shown = await runGit(wt, ["show", `${ref}:${path}`]);
   return shown.success ? shown.stdout : "";
+}
+
+// Objects per git run: keeps the command line far below every system's limit.
+const BATCH = 200;
+
+function chunks<T>(items: T[]): T[][] {
+  const out: T[][] = [];
+  for (let i = 0; i < items.length; i += BATCH) out.push(items.slice(i, i + BATCH));
+  return out;
+}
+
+/** Reads `ls-tree -l -z`: "<mode> <type> <id> <size>\t<path>", blobs only. */
+function parseBlobList(text: string): Map<string, { id: string; size: number }> {
+  const blobs = new Map<string, { id: string; size: number }>();
+  for (const record of text.split("\0")) {
+    const match = /^\d+ blob ([0-9a-f]+) +(\d+)\t(.*)$/s.exec(record);
+    if (match) blobs.set(match[3]!, { id: match[1]!, size: Number(match[2]) });
+  }
+  return blobs;
+}
+
+/**
+ * The texts of many files at `ref` in a few git runs instead of one per file: the blob ids
+ * and byte sizes from ls-tree, then the blobs back to back from one show, cut at those
+ * sizes. A chunk whose output does not add up (bytes that were not UTF-8) is left out, and
+ * its files are read one by one.
+ */
+async function batchedTexts(wt: string, ref: string, paths: string[]): Promise<Map<string, string>> {
+  const texts = new Map<string, string>();
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  for (const group of chunks(paths)) {
+    const listed = await runGit(wt, ["--literal-pathspecs", "ls-tree", "-r", "-l", "-z", "--full-tree", ref, "--", ...group]);
+    if (!listed.success) continue;
+    const blobs = parseBlobList(listed.stdout);
+    const ids = [...new Set([...blobs.values()].map((blob) => blob.id))];
+    const sizes = new Map([...blobs.values()].map((blob) => [blob.id, blob.size]));
+    for (const idGroup of chunks(ids)) {
+      const shown = await runGit(wt, ["show", ...idGroup]);
+      if (!shown.success) continue;
+      // Replacement characters never shorten the text, so equal totals mean every cut is exact.
+      const bytes = encoder.encode(shown.stdout);
+      if (bytes.length !== idGroup.reduce((sum, id) => sum + sizes.get(id)!, 0)) continue;
+      const byId = new Map<string, string>();
+      let at = 0;
+      for (const id of idGroup) {
+        byId.set(id, decoder.decode(bytes.subarray(at, at + sizes.get(id)!)));
+        at += sizes.get(id)!;
+      }
+      for (const [path, blob] of blobs) if (byId.has(blob.id)) texts.set(path, byId.get(blob.id)!);
+    }
+  }
+  return texts;
 }
 
 /** The worktree file's text; null when it cannot be read (gone, a folder, too large). */
 const worktreeText = (wt: string, path: string): Promise<string | null> =>
   readTextFile(joinPath(wt, path)).catch(() => null);
 
-async function entryFor(wt: string, ref: string, change: FileChange,
+async function entryFor(wt: string, ref: string, change: FileChange, batched: Map<string, string>,
   uncommitted: (path: string) => boolean): Promise<DiffEntry | null> {
-  const base = await baseText(wt, ref, change);
+  const base = change.status === "added" ? "" : batched.get(basePath(change)) ?? await shownText(wt, ref, basePath(change));
   const entry: DiffEntry = { ...change, base, current: "", uncommitted: uncommitted(change.path) };
   if (change.status !== "deleted") {
     entry.current = (await worktreeText(wt, change.path)) ?? "";
@@ -46,7 +101,8 @@ async function diffEntries(wt: string, ref: string, label: string): Promise<Diff
   // git status names a wholly untracked folder ("dir/"), not the files in it.
   const folders = [...paths].filter((path) => path.endsWith("/"));
   const uncommitted = (path: string) => paths.has(path) || folders.some((folder) => path.startsWith(folder));
-  const entries = await Promise.all(changes.map((change) => entryFor(wt, ref, change, uncommitted)));
+  const batched = await batchedTexts(wt, ref, changes.filter((c) => c.status !== "added").map(basePath));
+  const entries = await Promise.all(changes.map((change) => entryFor(wt, ref, change, batched, uncommitted)));
   return entries.filter((entry): entry is DiffEntry => entry !== null);
 }
 

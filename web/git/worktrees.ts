@@ -119,12 +119,21 @@ export async function createWorktree(repo: string, branch: string, base?: string
     if (!result.success) throw gitError(result, `git worktree add failed (${result.code})`);
     added = true;
     await bootstrapWorktree(repo, path);
-    const head = await runGit(path, ["rev-parse", "--short", "HEAD"]);
-    return { path, branch, head: head.success ? head.stdout.trim() || null : null };
+    return { path, branch, head: announcedHead(result.stdout) ?? (await shortHead(path)) };
   } catch (error) {
     await undoCreate(repo, path, added, madeBranch ? branch : null, baseFolderWasThere ? null : folder);
     throw error;
   }
+}
+
+/** The short id git announces after checking out a new worktree ("HEAD is now at 1a2b3c4 …"). */
+function announcedHead(stdout: string): string | null {
+  return /^HEAD is now at ([0-9a-f]{4,}) /m.exec(stdout)?.[1] ?? null;
+}
+
+async function shortHead(path: string): Promise<string | null> {
+  const head = await runGit(path, ["rev-parse", "--short", "HEAD"]);
+  return head.success ? head.stdout.trim() || null : null;
 }
 
 /** Takes back what a failed creation made: the worktree, the branch, an empty base folder. */
