@@ -88,6 +88,19 @@ describe("createWorktree", () => {
     expect(readFileSync(join(path, ".env"), "utf8")).toBe("SECRET=1\n");
     expect(statSync(join(path, ".env")).mode & 0o777).toBe(0o600);
     expect(readFileSync(join(path, ".env.local"), "utf8")).toBe("tracked\n");
+    // The links are ignored like the folders they stand for, so committing all never takes them.
+    expect(git(path, "status", "--porcelain")).toBe("");
+    expect(git(repo, "status", "--porcelain")).toBe(" M .env.local\n");
+    expect(readFileSync(join(repo, ".git/info/exclude"), "utf8")).toMatch(/\n\/node_modules\n\/\.venv\n$/);
+  });
+
+  it("a linked folder the repository does not ignore is left visible", async () => {
+    setAutolinkForTesting(true);
+    writeFiles(repo, { "vendor/lib.go": "package lib" });
+    const { path } = await createWorktree(repo, "tarsel/vendor");
+    expect(isLink(join(path, "vendor"))).toBe(true);
+    expect(git(path, "status", "--porcelain")).toBe("?? vendor\n");
+    expect(git(repo, "status", "--porcelain")).toBe("?? vendor/\n");
   });
 });
 

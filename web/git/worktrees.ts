@@ -4,9 +4,9 @@
 import { copyFile, readDir, remove } from "../foundation/fs";
 import { linkDir, unlinkDir } from "../foundation/hostCommands";
 import { WORKTREE_AUTOLINK_SWITCH } from "../foundation/settings";
-import { joinPath, pathExists } from "../workspace/files/fileSystem";
+import { baseName, joinPath, makeDir, pathExists, readTextFile, writeTextFile } from "../workspace/files/fileSystem";
 import { deleteBranch } from "./gitLayer";
-import { gitError, refuseOptionLike, runGit } from "./gitRun";
+import { gitError, gitOutput, refuseOptionLike, runGit } from "./gitRun";
 import { defaultWorktreeBase, isInsideBase, samePath, sanitizeForPath } from "./paths";
 import type { CreatedWorktree, RemoveOutcome } from "./types";
 
@@ -62,10 +62,42 @@ async function existing(folder: string, names: readonly string[]): Promise<Exist
 
 export async function relinkWorktreeDirs(repo: string, wt: string): Promise<void> {
   const [inRepo, inWt] = await Promise.all([existing(repo, LINKED_DIRS), existing(wt, LINKED_DIRS)]);
+  const linked: string[] = [];
   for (const { link, target } of planLinks(repo, wt, inRepo, inWt)) {
-    await linkDir(link, target).catch(() => undefined);
+    if (await linkDir(link, target).then(() => true, () => false)) linked.push(baseName(link));
   }
+  if (linked.length > 0) await ignoreLinks(repo, linked).catch(() => undefined);
 }
+
+/**
+ * To git a link is a file, not a folder, so a "node_modules/" rule does not cover it and
+ * `git add -A` in the worktree would commit the link. Each linked name the repository
+ * ignores as a folder is also ignored as a root entry of any kind, in the exclude file all
+ * its worktrees share; for the repository's own checkout nothing changes.
+ */
+async function ignoreLinks(repo: string, names: string[]): Promise<void> {
+  const info = joinPath(await commonGitDir(repo), "info");
+  const exclude = joinPath(info, "exclude");
+  const text = await readTextFile(exclude).catch(() => "");
+  const present = new Set(text.split(/\r?\n/));
+  const unlisted = names.filter((name) => !present.has(`/${name}`));
+  if (unlisted.length === 0) return;
+  const checked = await runGit(repo, ["check-ignore", "--", ...unlisted]);
+  const ignored = checked.stdout.split("\n").map((line) => line.trim()).filter((line) => unlisted.includes(line));
+  if (ignored.length === 0) return;
+  await makeDir(info);
+  const lines = ignored.map((name) => `/${name}\n`).join("");
+  await writeTextFile(exclude, `${text}${text === "" || text.endsWith("\n") ? "" : "\n"}${lines}`);
+}
+
+/** The git folder all worktrees of `repo` share. */
+async function commonGitDir(repo: string): Promise<string> {
+  // The usual case without starting git: a checkout whose .git is the folder itself.
+  if (await pathExists(joinPath(repo, ".git/HEAD"))) return joinPath(repo, ".git");
+  const dir = await gitOutput(repo, ["rev-parse", "--git-common-dir"], "git rev-parse failed");
+  return /^([\\/]|[A-Za-z]:)/.test(dir.trim()) ? dir.trim() : joinPath(repo, dir.trim());
+}
+
 
 /** With auto-linking on: shares the dependency folders and copies the environment files. */
 export async function bootstrapWorktree(repo: string, wt: string): Promise<void> {
@@ -80,6 +112,7 @@ export async function bootstrapWorktree(repo: string, wt: string): Promise<void>
     // A worktree without its shortcuts still works.
   }
 }
+
 
 /**
  * Removes the dependency-folder links in `wt` (only links: a real folder is refused by the
