@@ -296,7 +296,9 @@ void register_fs_plugin(shell::CommandRegistry& registry, shell::EventHub& event
             std::string to = args.string("to");
             return CommandWork([state, from, to]() -> CommandResult {
                 const FsScope scope = state->scope();
-                fs_copy_file(scope.check(from, FsFollow::KeepLast).path,
+                // A linked source is copied as the file it points at; a link at the target
+                // is never followed (and is refused as existing).
+                fs_copy_file(scope.check(from, FsFollow::All).path,
                              scope.check(to, FsFollow::KeepLast).path, from, to);
                 return Json();
             });

@@ -169,6 +169,13 @@ TEST_F(FsPluginTest, CopyFileKeepsTheModeAndNeverReplaces) {
     EXPECT_EQ(fs::status(home / "wt" / ".env").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 
+    // A linked env file is copied as the file it points at.
+    fs::create_symlink(home / "app" / ".env", home / "app" / ".env.local");
+    EXPECT_EQ(json("copy_file", {{"from", at("app/.env.local")}, {"to", at("wt/.env.local")}}),
+              Json());
+    EXPECT_FALSE(fs::is_symlink(home / "wt" / ".env.local"));
+    EXPECT_EQ(slurp(home / "wt" / ".env.local"), "TOKEN=1\n");
+
     put(home / "wt" / "kept", "mine");
     fs::create_symlink(home / "notes.txt", home / "wt" / "link");
     struct Case {

@@ -113,7 +113,6 @@ export async function bootstrapWorktree(repo: string, wt: string): Promise<void>
   }
 }
 
-
 /**
  * Removes the dependency-folder links in `wt` (only links: a real folder is refused by the
  * host) and returns the names that were links.
@@ -204,7 +203,7 @@ export async function removeWorktree(repo: string, path: string,
   if (!result.success && (await pathExists(path))) {
     const stderr = result.stderr.toLowerCase();
     if (!options.force && DIRTY_PHRASES.some((phrase) => stderr.includes(phrase))) {
-      // Only what was linked before comes back.
+      // The links come back only where there were some.
       if (unlinked.length > 0) await relinkWorktreeDirs(repo, path).catch(() => undefined);
       return { removed: false, dirtyBlocked: true };
     }

@@ -2,7 +2,7 @@
 // with the real git executable the way the host runs it (LC_ALL=C, the given env on top), so
 // the git layer is tested and measured against git itself, never a mock of it.
 import { spawn } from "node:child_process";
-import { cpSync, existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, rmdirSync, rmSync,
+import { constants, copyFileSync, existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, rmdirSync, rmSync,
   statSync, symlinkSync, unlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -73,7 +73,8 @@ export function realHostAnswer(cmd: string, args?: IpcArgs): unknown {
     case "plugin:fs|write_text_file": writeFileSync(str(args, "path"), str(args, "data")); return null;
     case "plugin:fs|write_file": writeFileSync(str(args, "path"), (args as { data: Uint8Array }).data); return null;
     case "plugin:fs|mkdir": mkdirSync(str(args, "path"), { recursive: true }); return null;
-    case "plugin:fs|copy_file": cpSync(str(args, "from"), str(args, "to"), { errorOnExist: true, force: false }); return null;
+    // As the host: a linked source is copied as its file, with its mode; nothing is replaced.
+    case "plugin:fs|copy_file": copyFileSync(str(args, "from"), str(args, "to"), constants.COPYFILE_EXCL); return null;
     case "plugin:fs|remove": {
       const recursive = Boolean((args as { options?: { recursive?: boolean } }).options?.recursive);
       const path = str(args, "path");
