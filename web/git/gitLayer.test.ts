@@ -3,6 +3,7 @@ import { dirname, join } from "node:path";
 
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
+import type { FakeBridge } from "../foundation/fakeBridge";
 import {
   commitAllInWorktree, currentBranch, deleteBranch, isGitRepo, listWorktrees, listWorktreeStatus, mergeBranch,
   parseWorktreeList, pushBranch, readRepoState, remoteUrl,
@@ -10,8 +11,9 @@ import {
 import { git, installRealGitBridge, makeRepo, removeRepo, writeFiles } from "./testing/realGitBridge";
 
 let repo: string;
+let bridge: FakeBridge;
 beforeEach(() => {
-  installRealGitBridge();
+  bridge = installRealGitBridge();
   repo = makeRepo({ "app.txt": "base\n" });
 });
 afterEach(() => removeRepo(repo));
@@ -189,7 +191,11 @@ describe("readRepoState", () => {
     writeFiles(wt, { "app.txt": "edited\n", "staged.txt": "s\n" });
     git(wt, "add", "staged.txt");
     writeFileSync(join(repo, ".git", "worktrees", "tarsel-state", "index.lock"), "");
+    bridge.invoke.mockClear();
     const state = await readRepoState(wt);
+    // Reading never takes the index lock an agent may need.
+    const envs = bridge.invoke.mock.calls.filter(([cmd]) => cmd === "run_git").map(([, args]) => (args as { env: unknown }).env);
+    expect(envs).toEqual([null, ...Array(7).fill({ GIT_OPTIONAL_LOCKS: "0" })]);
     expect(state).toMatchObject({
       isRepo: true, root: wt, branch: "tarsel/state", headSha: head(wt).slice(0, 7), indexLocked: true,
       status: " M app.txt\nA  staged.txt\n",
