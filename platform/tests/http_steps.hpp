@@ -70,7 +70,9 @@ inline void run_steps(const Platform& platform, const std::string& token, const 
         ASSERT_TRUE(result) << httplib::to_string(result.error());
         EXPECT_EQ(result->status, step.status) << result->body;
         const json reply = json::parse(result->body, nullptr, false);
-        if (*step.reply) EXPECT_TRUE(matches(json::parse(fill(step.reply, ids)), reply)) << result->body;
+        if (*step.reply) {
+            EXPECT_TRUE(matches(json::parse(fill(step.reply, ids)), reply)) << result->body;
+        }
         if (*step.capture) ids[step.capture] = reply.value("id", "");
     }
 }

@@ -122,7 +122,9 @@ TEST_F(ModelProxy, FailuresGetAClearErrorAndGiveTheCreditsBack) {
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, c.status) << result->body;
         EXPECT_EQ(body_of(result)["error"], c.error);
-        if (*c.code) EXPECT_EQ(body_of(result)["code"], c.code);
+        if (*c.code) {
+            EXPECT_EQ(body_of(result)["code"], c.code);
+        }
         EXPECT_FALSE(result->has_header("X-Tarsel-Credits-Cost"));
     }
     EXPECT_EQ(credits(platform_.alice.id), 10);
@@ -195,7 +197,9 @@ TEST_F(ModelProxy, TranscriptionSendsTheRecordingWithTheUsersGroqKey) {
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, c.status) << result->body;
         EXPECT_TRUE(body_of(result)["error"].is_string());
-        if (*c.code) EXPECT_EQ(body_of(result)["code"], c.code);
+        if (*c.code) {
+            EXPECT_EQ(body_of(result)["code"], c.code);
+        }
     }
     EXPECT_EQ(upstream_.calls, calls_before);
     const auto not_a_form = platform_.client().Post("/api/proxy/transcribe", bearer(platform_.alice.key), "{}", "application/json");
