@@ -28,6 +28,10 @@ struct HttpError : std::runtime_error {
 };
 
 void reply_json(httplib::Response& res, int status, const Json& body);
+
+// Appends `text` as a JSON string literal (UTF-8 kept as is, control characters escaped),
+// for replies large enough that building a Json tree first would cost more than the query.
+void append_json_string(std::string& out, std::string_view text);
 void reply_error(httplib::Response& res, int status, const std::string& message,
                  const std::string& code = {});
 

@@ -26,6 +26,13 @@ Service::Service(ServiceConfig config) : config_(std::move(config)), store_(conf
     server_.new_task_queue = [threads = config_.threads] {
         return new httplib::ThreadPool(static_cast<std::size_t>(threads));
     };
+    // httplib listens with a backlog of 5: a burst of new clients would wait out SYN
+    // retransmits (1 s, 3 s). Remember the socket so start() can widen the queue.
+    server_.set_socket_options([this](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listen_socket_ = sock;
+    });
     server_.set_payload_max_length(kMaxRequestBody);
     server_.set_read_timeout(30, 0);
     server_.set_keep_alive_max_count(10'000);
@@ -62,6 +69,7 @@ int Service::start() {
         throw std::runtime_error("cannot listen on " + config_.host + ":" + std::to_string(config_.port) +
                                  " (in use, or not an address of this machine)");
     }
+    ::listen(listen_socket_, SOMAXCONN);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() is a no-op until the server runs; wait so a quick stop cannot be lost.
     for (int i = 0; i < 5000 && !server_.is_running(); ++i) {

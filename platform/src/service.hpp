@@ -52,6 +52,7 @@ private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
+    int listen_socket_ = -1;
 };
 
 }  // namespace tarsel::platform

@@ -5,6 +5,7 @@
 // filters by it, so a stranger's id looks exactly like a missing one.
 //
 // One SQLite connection behind one mutex; calls are short and never wait on the network.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -119,7 +120,11 @@ public:
                            const std::optional<std::string>& description);
     bool delete_project(UserId user, const std::string& id);
 
+    bool has_project(UserId user, const std::string& project_id);
     std::optional<std::vector<Task>> tasks(UserId user, const std::string& project_id);
+    // Grows with every change to any task (or project removal): a task list read while it
+    // stayed the same is still current.
+    std::uint64_t task_generation() const { return task_generation_.load(); }
     std::optional<Task> create_task(UserId user, const std::string& project_id,
                                     const std::string& instructions,
                                     const std::string& task_knowledge, const std::string& status);
@@ -138,6 +143,7 @@ private:
     std::optional<Agent> agent(UserId user, const std::string& id);
 
     std::mutex mutex_;
+    std::atomic<std::uint64_t> task_generation_{0};
     Db db_;
     SecretBox box_;
 };

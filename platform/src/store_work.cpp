@@ -28,6 +28,11 @@ bool Store::owns_project(UserId user, const std::string& project_id) {
     return row.bind(1, project_id).bind(2, user).step();
 }
 
+bool Store::has_project(UserId user, const std::string& project_id) {
+    std::lock_guard lock(mutex_);
+    return owns_project(user, project_id);
+}
+
 std::vector<Project> Store::projects(UserId user) {
     std::lock_guard lock(mutex_);
     auto rows = db_.prepare(
@@ -53,6 +58,7 @@ Project Store::create_project(UserId user, const std::string& name,
 bool Store::delete_project(UserId user, const std::string& id) {
     std::lock_guard lock(mutex_);
     db_.prepare("DELETE FROM projects WHERE id = ? AND user_id = ?").bind(1, id).bind(2, user).run();
+    ++task_generation_;
     return db_.changes() > 0;
 }
 
@@ -80,6 +86,7 @@ std::optional<Task> Store::create_task(UserId user, const std::string& project_i
         .bind(1, task.id).bind(2, project_id).bind(3, instructions).bind(4, task_knowledge)
         .bind(5, status).bind(6, task.created_at)
         .run();
+    ++task_generation_;
     return task;
 }
 
@@ -99,6 +106,7 @@ std::optional<Task> Store::update_task(UserId user, const std::string& id, const
     db_.prepare("UPDATE tasks SET instructions = ?, task_knowledge = ?, status = ? WHERE id = ?")
         .bind(1, task->instructions).bind(2, task->task_knowledge).bind(3, task->status).bind(4, id)
         .run();
+    ++task_generation_;
     return task;
 }
 
@@ -106,6 +114,7 @@ bool Store::delete_task(UserId user, const std::string& id) {
     std::lock_guard lock(mutex_);
     if (!task(user, id)) return false;
     db_.prepare("DELETE FROM tasks WHERE id = ?").bind(1, id).run();
+    ++task_generation_;
     return true;
 }
 

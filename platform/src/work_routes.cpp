@@ -1,3 +1,7 @@
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
 #include "http_json.hpp"
 #include "routes.hpp"
 
@@ -41,6 +45,48 @@ std::optional<std::string> optional_status(const Json& body) {
     return status;
 }
 
+// The wire form of a task list, written straight into text: the sync polls this list, and a
+// Json tree of a thousand tasks costs several times the query.
+std::string task_list_json(const std::vector<Task>& tasks) {
+    std::string out;
+    out.reserve(tasks.size() * 256 + 2);
+    out += '[';
+    for (const auto& t : tasks) {
+        if (out.size() > 1) out += ',';
+        const std::pair<const char*, const std::string*> members[] = {
+            {"{\"id\":", &t.id}, {",\"projectId\":", &t.project_id}, {",\"instructions\":", &t.instructions},
+            {",\"taskKnowledge\":", &t.task_knowledge}, {",\"status\":", &t.status}, {",\"createdAt\":", &t.created_at}};
+        for (const auto& [name, value] : members) {
+            out += name;
+            append_json_string(out, *value);
+        }
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
+
+// The last written task list of each project, valid while the store's task generation is
+// unchanged (any task write anywhere moves it on, so a cached list is never stale).
+class TaskListCache {
+public:
+    std::shared_ptr<const std::string> get(const std::string& project_id, std::uint64_t generation) {
+        std::lock_guard lock(mutex_);
+        const auto it = lists_.find(project_id);
+        return it != lists_.end() && it->second.first == generation ? it->second.second : nullptr;
+    }
+    void put(const std::string& project_id, std::uint64_t generation, std::shared_ptr<const std::string> body) {
+        std::lock_guard lock(mutex_);
+        if (lists_.size() >= kMaxLists) lists_.clear();
+        lists_[project_id] = {generation, std::move(body)};
+    }
+
+private:
+    static constexpr std::size_t kMaxLists = 256;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::pair<std::uint64_t, std::shared_ptr<const std::string>>> lists_;
+};
+
 [[noreturn]] void not_found(const char* what) { throw HttpError(404, std::string(what) + " not found."); }
 
 void reply_deleted(httplib::Response& res, bool deleted, const char* what) {
@@ -51,6 +97,7 @@ void reply_deleted(httplib::Response& res, bool deleted, const char* what) {
 }  // namespace
 
 void add_work_routes(Router& router, Store& store) {
+    auto task_lists = std::make_shared<TaskListCache>();
     router.route("/api/projects", {
         {"GET", with_user(store, [&](const auto&, auto& res, const User& user) {
              reply_json(res, 200, to_json_list(store.projects(user.id)));
@@ -68,10 +115,19 @@ void add_work_routes(Router& router, Store& store) {
          })},
     });
     router.route(R"(/api/projects/([^/]+)/tasks)", {
-        {"GET", with_user(store, [&](const auto& req, auto& res, const User& user) {
-             const auto tasks = store.tasks(user.id, req.matches[1]);
-             if (!tasks) not_found("Project");
-             reply_json(res, 200, to_json_list(*tasks));
+        {"GET", with_user(store, [&store, task_lists](const auto& req, auto& res, const User& user) {
+             const std::string project_id = req.matches[1];
+             const auto generation = store.task_generation();  // before the read, so a racing write wins
+             if (!store.has_project(user.id, project_id)) not_found("Project");
+             auto body = task_lists->get(project_id, generation);
+             if (!body) {
+                 const auto tasks = store.tasks(user.id, project_id);
+                 if (!tasks) not_found("Project");
+                 body = std::make_shared<const std::string>(task_list_json(*tasks));
+                 task_lists->put(project_id, generation, body);
+             }
+             res.status = 200;
+             res.set_content(*body, "application/json");
          })},
         {"POST", with_user(store, [&](const auto& req, auto& res, const User& user) {
              const Json body = parse_json_object(req.body);

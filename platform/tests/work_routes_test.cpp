@@ -25,6 +25,10 @@ TEST_F(WorkRoutes, ProjectsTasksAndAgentsRoundTripWithTheirWireMembers) {
         {"PATCH",  "/api/tasks/{t}", R"({"status":"IN_REVIEW"})", 200, R"({"id":"{t}","instructions":"Write the parser","status":"IN_REVIEW"})"},
         {"PATCH",  "/api/tasks/{t}", R"({"instructions":"Write the lexer","taskKnowledge":""})", 200, R"({"instructions":"Write the lexer","taskKnowledge":"","status":"IN_REVIEW"})"},
         {"GET",    "/api/projects/{p}/tasks", "", 200, R"([{"id":"{t}","status":"IN_REVIEW"},{"id":"{t2}"}])"},
+        // Quotes, backslashes, line breaks, control characters and non-ASCII text survive the list.
+        {"POST",   "/api/projects/{p}/tasks", R"({"instructions":"say \"hi\" \\ then\n\ttab \u0001 caf\u00e9 \ud83d\ude80","taskKnowledge":"</script>"})", 201, "", "t3"},
+        {"GET",    "/api/projects/{p}/tasks", "", 200, R"([{"id":"{t}"},{"id":"{t2}"},{"id":"{t3}","instructions":"say \"hi\" \\ then\n\ttab \u0001 café 🚀","taskKnowledge":"</script>"}])"},
+        {"DELETE", "/api/tasks/{t3}", "", 200, R"({"ok":true})"},
         {"DELETE", "/api/tasks/{t2}", "", 200, R"({"ok":true})"},
         {"DELETE", "/api/tasks/{t2}", "", 404, R"({"error":"Task not found."})"},
         {"GET",    "/api/projects/{p}/tasks", "", 200, R"([{"id":"{t}"}])"},
