@@ -23,12 +23,26 @@ void guarded(const httplib::Request& req, httplib::Response& res, const Handler&
 
 void Router::route(const std::string& pattern, std::map<std::string, Handler> methods) {
     auto table = std::make_shared<const std::map<std::string, Handler>>(std::move(methods));
-    const auto dispatch = [table](const httplib::Request& req, httplib::Response& res) {
+    std::string allow;
+    for (const auto& [name, unused] : *table) allow += (allow.empty() ? "" : ", ") + name;
+    const bool api = pattern.rfind("/api/", 0) == 0;
+    const auto dispatch = [table, allow, api](const httplib::Request& req, httplib::Response& res) {
+        if (api) {
+            // The app's page calls from its own origin. The API takes bearer tokens, never
+            // cookies, so any origin may call it: a page without a token gets nothing.
+            res.set_header("Access-Control-Allow-Origin", "*");
+            res.set_header("Access-Control-Expose-Headers", "X-Tarsel-Credits-Cost");
+            if (req.method == "OPTIONS") {
+                res.status = 204;
+                res.set_header("Access-Control-Allow-Methods", allow);
+                res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+                res.set_header("Access-Control-Max-Age", "600");
+                return;
+            }
+        }
         const auto method = req.method == "HEAD" ? std::string("GET") : req.method;
         const auto it = table->find(method);
         if (it != table->end()) return guarded(req, res, it->second);
-        std::string allow;
-        for (const auto& [name, unused] : *table) allow += (allow.empty() ? "" : ", ") + name;
         res.set_header("Allow", allow);
         reply_error(res, 405, req.method + " is not allowed here; use " + allow + ".");
     };

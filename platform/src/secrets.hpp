@@ -21,8 +21,17 @@ std::string token_hash(std::string_view token);
 // Constant-time equality of two hashes of the same length.
 bool same_hash(std::string_view a, std::string_view b);
 
+// How much work and memory one password hash takes. The hash string records its own limits,
+// so a hash made at one cost verifies under any other.
+struct PasswordCost {
+    unsigned long long ops;
+    std::size_t memory;
+    static PasswordCost interactive();  // what the service uses
+    static PasswordCost lowest();       // libsodium's minimum: for tests that create accounts
+};
+
 // libsodium's crypto_pwhash string (argon2id with its salt and limits inside).
-std::string hash_password(std::string_view password);
+std::string hash_password(std::string_view password, PasswordCost cost = PasswordCost::interactive());
 bool password_matches(const std::string& stored_hash, std::string_view password);
 
 // The display form of a provider key: never enough of it to use.

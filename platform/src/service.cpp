@@ -22,7 +22,7 @@ const char* default_reason(int status) {
 
 }  // namespace
 
-Service::Service(ServiceConfig config) : config_(std::move(config)), store_(config_.data) {
+Service::Service(ServiceConfig config) : config_(std::move(config)), store_(config_.data, config_.password_cost) {
     server_.new_task_queue = [threads = config_.threads] {
         return new httplib::ThreadPool(static_cast<std::size_t>(threads));
     };

@@ -27,6 +27,7 @@ struct ServiceConfig {
     std::optional<std::filesystem::path> updates;    // default: data/updates
     std::optional<std::filesystem::path> downloads;  // default: data/downloads
     bool access_log = false;
+    PasswordCost password_cost = PasswordCost::interactive();
 };
 
 class Service {

@@ -83,7 +83,7 @@ std::string now_iso8601();
 class Store {
 public:
     // Opens `dir`/platform.db and `dir`/server.key (creating both, and `dir`, as needed).
-    explicit Store(const std::filesystem::path& dir);
+    explicit Store(const std::filesystem::path& dir, PasswordCost cost = PasswordCost::interactive());
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
@@ -142,6 +142,9 @@ private:
     std::optional<Task> task(UserId user, const std::string& id);
     std::optional<Agent> agent(UserId user, const std::string& id);
 
+    PasswordCost cost_;
+    std::once_flag decoy_once_;
+    std::string decoy_hash_;  // what an unknown email's sign-in is checked against
     std::mutex mutex_;
     std::atomic<std::uint64_t> task_generation_{0};
     Db db_;

@@ -60,12 +60,12 @@ std::string now_iso8601() {
     return text;
 }
 
-Store::Store(const std::filesystem::path& dir)
-    : db_(db_path_in(dir)), box_((init_sodium(), SecretBox::load_or_create(dir / "server.key"))) {}
+Store::Store(const std::filesystem::path& dir, PasswordCost cost)
+    : cost_(cost), db_(db_path_in(dir)), box_((init_sodium(), SecretBox::load_or_create(dir / "server.key"))) {}
 
 UserId Store::add_user(const std::string& email, const std::string& password,
                        const std::string& plan, double credits) {
-    const std::string hash = hash_password(password);  // slow on purpose: outside the lock
+    const std::string hash = hash_password(password, cost_);  // slow on purpose: outside the lock
     std::lock_guard lock(mutex_);
     auto existing = db_.prepare("SELECT 1 FROM users WHERE email = ?");
     if (existing.bind(1, email).step()) throw StoreError("a user with the email " + email + " already exists");
@@ -89,8 +89,8 @@ std::optional<User> Store::sign_in(const std::string& email, const std::string& 
         }
     }
     // An unknown email costs the same hash work, so timing does not reveal who has an account.
-    static const std::string decoy = hash_password(random_hex(16));
-    const bool ok = password_matches(found ? stored : decoy, password);
+    std::call_once(decoy_once_, [this] { decoy_hash_ = hash_password(random_hex(16), cost_); });
+    const bool ok = password_matches(found ? stored : decoy_hash_, password);
     return ok && found ? found : std::nullopt;
 }
 

@@ -53,6 +53,7 @@ struct Platform {
     explicit Platform(ProxyConfig proxy = {}, double alice_credits = 10) {
         config.data = dir.path() / "data";
         config.proxy = std::move(proxy);
+        config.password_cost = PasswordCost::lowest();  // real argon2id, at its cheapest
         service = std::make_unique<Service>(config);
         alice = add_account("alice@example.com", alice_credits);
         bob = add_account("bob@example.com", 0);

@@ -59,6 +59,35 @@ TEST_F(RequestSafety, EveryAccountEndpointRefusesAMissingUnknownRevokedOrBrowser
     }
 }
 
+TEST_F(RequestSafety, TheAppsPageMayCallTheApiFromItsOwnOriginButTheBrowserPagesStayClosed) {
+    const httplib::Headers preflight = {{"Origin", "tarsel://localhost"},
+                                        {"Access-Control-Request-Method", "PATCH"},
+                                        {"Access-Control-Request-Headers", "authorization, content-type"}};
+    const struct {
+        const char* path;
+        int status;
+        const char* allow_origin;
+        const char* allow_methods;
+    } cases[] = {
+        {"/api/tasks/x", 204, "*", "DELETE, PATCH"},
+        {"/api/proxy", 204, "*", "POST"},
+        {"/api/projects", 204, "*", "GET, POST"},
+        {"/settings/keys", 405, "", ""},
+        {"/login", 405, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto result = platform_->client().Options(c.path, preflight);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        EXPECT_EQ(result->get_header_value("Access-Control-Allow-Origin"), c.allow_origin);
+        EXPECT_EQ(result->get_header_value("Access-Control-Allow-Methods"), c.allow_methods);
+    }
+    const auto listed = platform_->client().Get("/api/projects", bearer(platform_->alice.key));
+    EXPECT_EQ(listed->get_header_value("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(listed->get_header_value("Access-Control-Expose-Headers"), "X-Tarsel-Credits-Cost");
+}
+
 TEST_F(RequestSafety, MalformedBodiesWrongMethodsAndUnknownPathsGetAJsonErrorAndTheServiceKeepsServing) {
     const std::string key = platform_->alice.key;
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
