@@ -1,8 +1,11 @@
 // The service's own browser pages: sign-in (which hands the app its token through the
 // tarselspace:// link), account settings with API keys, and the download page.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "http_json.hpp"
 #include "routes.hpp"
@@ -117,6 +120,45 @@ std::string login_form(const std::string& redirect, const std::string& state, co
            (redirect.empty() ? "" : "<p>After signing in, TarselSpace opens and connects to this account.</p>");
 }
 
+// Failed sign-ins per account: after kMaxFailures within kWindow, that account's sign-in is
+// refused until the window has passed, so a password cannot be guessed at hashing speed.
+class SignInThrottle {
+public:
+    static constexpr int kMaxFailures = 5;
+    static constexpr std::chrono::minutes kWindow{15};
+
+    bool blocked(const std::string& email) {
+        std::lock_guard lock(mutex_);
+        const auto it = failures_.find(lowered(email));
+        return it != failures_.end() && it->second.count >= kMaxFailures &&
+               std::chrono::steady_clock::now() - it->second.since < kWindow;
+    }
+    void failed(const std::string& email) {
+        std::lock_guard lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (failures_.size() > 100'000) failures_.clear();  // bounded, whatever is sent
+        auto& entry = failures_[lowered(email)];
+        if (now - entry.since >= kWindow) entry = {0, now};
+        ++entry.count;
+    }
+    void succeeded(const std::string& email) {
+        std::lock_guard lock(mutex_);
+        failures_.erase(lowered(email));
+    }
+
+private:
+    struct Entry {
+        int count = 0;
+        std::chrono::steady_clock::time_point since;
+    };
+    static std::string lowered(std::string text) {
+        for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> failures_;
+};
+
 class WebPages {
 public:
     WebPages(Store& store, std::filesystem::path downloads) : store_(store), downloads_(std::move(downloads)) {}
@@ -141,8 +183,17 @@ public:
         const auto redirect = field(form, "redirect");
         const auto state = field(form, "state");
         check_return(redirect, state);
-        const auto user = store_.sign_in(field(form, "email"), field(form, "password"));
-        if (!user) return reply_page(res, 401, "Sign in", login_form(redirect, state, "Wrong email or password."));
+        const auto email = field(form, "email");
+        if (throttle_.blocked(email)) {
+            return reply_page(res, 429, "Sign in",
+                              login_form(redirect, state, "Too many failed attempts. Try again in 15 minutes."));
+        }
+        const auto user = store_.sign_in(email, field(form, "password"));
+        if (!user) {
+            throttle_.failed(email);
+            return reply_page(res, 401, "Sign in", login_form(redirect, state, "Wrong email or password."));
+        }
+        throttle_.succeeded(email);
 
         const auto web = store_.issue_token(user->id, TokenKind::web, "browser");
         res.set_header("Set-Cookie", std::string(kWebCookie) + "=" + web.token +
@@ -282,6 +333,7 @@ private:
 
     Store& store_;
     std::filesystem::path downloads_;
+    SignInThrottle throttle_;
 };
 
 }  // namespace

@@ -84,6 +84,16 @@ TEST_F(WebPages, WrongPasswordsAndForeignReturnAddressesGetNoToken) {
     }
 }
 
+TEST(WebPagesThrottle, RepeatedWrongPasswordsLockThatAccountsSignInForAWhile) {
+    Platform platform;
+    const auto attempt = [&](const std::string& email, const std::string& password) {
+        return platform.client().Post("/login", httplib::Params{{"email", email}, {"password", password}})->status;
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(attempt("alice@example.com", "guess " + std::to_string(i)), 401);
+    EXPECT_EQ(attempt("ALICE@example.com", "correct horse battery"), 429);
+    EXPECT_EQ(attempt("bob@example.com", "correct horse battery"), 303);
+}
+
 TEST_F(WebPages, SettingsCreatesAndRevokesApiKeysForTheSignedInBrowserOnly) {
     EXPECT_EQ(platform_->client().Get("/settings")->get_header_value("Location"), "/login");
     const httplib::Headers browser = {{"Cookie", browser_cookie()}};
