@@ -56,7 +56,9 @@ bool valid_state(std::string_view state) {
 
 void reply_page(httplib::Response& res, int status, const std::string& title, const std::string& body) {
     res.status = status;
-    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
+    // form-action also governs where a form's redirect may go: the sign-in ends in the app's link.
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; style-src 'unsafe-inline'; form-action 'self' tarselspace:; frame-ancestors 'none'");
     res.set_header("X-Frame-Options", "DENY");
     res.set_header("Cache-Control", "no-store");
     res.set_header("Referrer-Policy", "no-referrer");

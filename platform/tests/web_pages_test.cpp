@@ -32,6 +32,7 @@ TEST_F(WebPages, SignInHandsTheAppAWorkingTokenThroughItsOwnLinkWithTheState) {
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find(R"(name="state" value="0123456789abcdef0123456789abcdef")"), std::string::npos);
     EXPECT_NE(page->body.find(R"(name="redirect" value="tarselspace://auth")"), std::string::npos);
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("form-action 'self' tarselspace:;"), std::string::npos);
 
     const auto done = post_form(sign_in("correct horse battery", "tarselspace://auth", "0123456789abcdef0123456789abcdef"));
     ASSERT_TRUE(done);
