@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -143,6 +144,9 @@ private:
     std::optional<Agent> agent(UserId user, const std::string& id);
 
     PasswordCost cost_;
+    // Each hash takes the cost's memory (64 MiB by default): a burst of sign-ins waits here
+    // instead of taking the machine's memory.
+    std::counting_semaphore<> hashing_{4};
     std::once_flag decoy_once_;
     std::string decoy_hash_;  // what an unknown email's sign-in is checked against
     std::mutex mutex_;

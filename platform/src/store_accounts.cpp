@@ -44,6 +44,18 @@ User read_user(const Statement& row) {
     return User{row.integer(0), row.text(1), row.text(2), row.real(3)};
 }
 
+// Holds one of the store's password-hashing slots for its lifetime.
+class HashingSlot {
+public:
+    explicit HashingSlot(std::counting_semaphore<>& slots) : slots_(slots) { slots_.acquire(); }
+    ~HashingSlot() { slots_.release(); }
+    HashingSlot(const HashingSlot&) = delete;
+    HashingSlot& operator=(const HashingSlot&) = delete;
+
+private:
+    std::counting_semaphore<>& slots_;
+};
+
 constexpr const char* kUserColumns = "SELECT id, email, plan, credits FROM users ";
 
 }  // namespace
@@ -65,7 +77,10 @@ Store::Store(const std::filesystem::path& dir, PasswordCost cost)
 
 UserId Store::add_user(const std::string& email, const std::string& password,
                        const std::string& plan, double credits) {
-    const std::string hash = hash_password(password, cost_);  // slow on purpose: outside the lock
+    const std::string hash = [&] {
+        const HashingSlot slot(hashing_);
+        return hash_password(password, cost_);  // slow on purpose: outside the lock
+    }();
     std::lock_guard lock(mutex_);
     auto existing = db_.prepare("SELECT 1 FROM users WHERE email = ?");
     if (existing.bind(1, email).step()) throw StoreError("a user with the email " + email + " already exists");
@@ -90,7 +105,10 @@ std::optional<User> Store::sign_in(const std::string& email, const std::string& 
     }
     // An unknown email costs the same hash work, so timing does not reveal who has an account.
     std::call_once(decoy_once_, [this] { decoy_hash_ = hash_password(random_hex(16), cost_); });
-    const bool ok = password_matches(found ? stored : decoy_hash_, password);
+    const bool ok = [&] {
+        const HashingSlot slot(hashing_);
+        return password_matches(found ? stored : decoy_hash_, password);
+    }();
     return ok && found ? found : std::nullopt;
 }
 
