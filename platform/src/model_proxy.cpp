@@ -115,7 +115,7 @@ public:
         const std::string who = provider == "osric" ? "The house model" : provider;
         UpstreamRequest request;
         request.headers = {"Content-Type: application/json"};
-        const std::string base_url = base(provider, provider == "osric" ? "The house model" : provider);
+        const std::string base_url = base(provider, who);
         const Payment payment = pay(user, provider, provider);
         if (provider == "anthropic") {
             request.url = base_url + "/v1/messages";
@@ -127,7 +127,13 @@ public:
         }
         request.body = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
 
-        auto call = std::make_shared<UpstreamCall>(request);
+        std::shared_ptr<UpstreamCall> call;
+        try {
+            call = std::make_shared<UpstreamCall>(request);
+        } catch (...) {
+            refund(user, payment);
+            throw;
+        }
         if (call->status() < 200 || call->status() >= 300) return reply_failure(res, *call, user, payment, who);
 
         res.status = 200;
