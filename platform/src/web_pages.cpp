@@ -176,7 +176,27 @@ public:
         const auto redirect = req.get_param_value("redirect");
         const auto state = req.get_param_value("state");
         check_return(redirect, state);
-        reply_page(res, 200, "Sign in", login_form(redirect, state, ""));
+        // A browser that is signed in already connects the app with one click.
+        const auto signed_in = store_.authenticate(cookie(req, kWebCookie), {TokenKind::web});
+        const std::string shortcut =
+            signed_in && !redirect.empty()
+                ? "<form method=\"post\" action=\"/login/continue\"><input type=\"hidden\" name=\"redirect\" value=\"" +
+                      escape_html(redirect) + "\"><input type=\"hidden\" name=\"state\" value=\"" + escape_html(state) +
+                      "\"><button type=\"submit\">Continue as " + escape_html(signed_in->email) +
+                      "</button></form><p>Or sign in with another account:</p>"
+                : "";
+        reply_page(res, 200, "Sign in", shortcut + login_form(redirect, state, ""));
+    }
+
+    void continue_signed_in(const httplib::Request& req, httplib::Response& res) {
+        require_same_origin(req);
+        const auto form = form_of(req);
+        const auto redirect = field(form, "redirect");
+        const auto state = field(form, "state");
+        check_return(redirect, state);
+        if (redirect.empty()) throw HttpError(400, "This sign-in link is not valid: it must return to TarselSpace.");
+        const auto user = browser_user(req, res);
+        if (user) hand_token_to_app(res, *user, state);
     }
 
     void login(const httplib::Request& req, httplib::Response& res) {
@@ -205,7 +225,12 @@ public:
             res.set_header("Location", "/settings");
             return;
         }
-        const auto session = store_.issue_token(user->id, TokenKind::session, "TarselSpace app");
+        hand_token_to_app(res, *user, state);
+    }
+
+    // A new app session for `user`, sent to the app's own link with the app's state.
+    void hand_token_to_app(httplib::Response& res, const User& user, const std::string& state) {
+        const auto session = store_.issue_token(user.id, TokenKind::session, "TarselSpace app");
         const std::string link = std::string(kAppRedirect) + "?token=" + percent_encode(session.token) +
                                  "&state=" + percent_encode(state);
         reply_page(res, 303, "Signed in",
@@ -346,6 +371,7 @@ void add_web_pages(Router& router, Store& store, const std::filesystem::path& do
         {"GET", [pages](const auto& req, auto& res) { pages->login_page(req, res); }},
         {"POST", [pages](const auto& req, auto& res) { pages->login(req, res); }},
     });
+    router.route("/login/continue", {{"POST", [pages](const auto& req, auto& res) { pages->continue_signed_in(req, res); }}});
     router.route("/logout", {{"POST", [pages](const auto& req, auto& res) { pages->logout(req, res); }}});
     router.route("/settings", {{"GET", [pages](const auto& req, auto& res) { pages->settings(req, res); }}});
     router.route("/settings/keys", {{"POST", [pages](const auto& req, auto& res) { pages->create_key(req, res); }}});

@@ -48,6 +48,35 @@ TEST_F(WebPages, SignInHandsTheAppAWorkingTokenThroughItsOwnLinkWithTheState) {
     EXPECT_EQ(body_of(me)["email"], "alice@example.com");
 }
 
+TEST_F(WebPages, ASignedInBrowserConnectsTheAppWithOneClick) {
+    const httplib::Headers browser = {{"Cookie", browser_cookie()}};
+    const auto page = platform_->client().Get("/login?redirect=tarselspace%3A%2F%2Fauth&state=feedc0de", browser);
+    EXPECT_NE(page->body.find("Continue as alice@example.com"), std::string::npos);
+    EXPECT_EQ(platform_->client().Get("/login?redirect=tarselspace%3A%2F%2Fauth&state=feedc0de")->body.find("Continue as"),
+              std::string::npos);
+
+    const struct {
+        const char* what;
+        httplib::Headers headers;
+        httplib::Params form;
+        int status;
+        const char* location_prefix;
+    } cases[] = {
+        {"signed in", browser, {{"redirect", "tarselspace://auth"}, {"state", "feedc0de"}}, 303, "tarselspace://auth?token=tarsel_s_"},
+        {"no browser session", {}, {{"redirect", "tarselspace://auth"}, {"state", "feedc0de"}}, 303, "/login"},
+        {"foreign return address", browser, {{"redirect", "https://evil.example"}, {"state", "feedc0de"}}, 400, ""},
+        {"no return address", browser, {}, 400, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = platform_->client().Post("/login/continue", c.headers, c.form);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        EXPECT_EQ(result->has_header("Location"), *c.location_prefix != '\0');
+        EXPECT_EQ(result->get_header_value("Location").rfind(c.location_prefix, 0), 0u) << result->get_header_value("Location");
+    }
+}
+
 TEST_F(WebPages, WrongPasswordsAndForeignReturnAddressesGetNoToken) {
     const std::string state = "abc123";
     const struct {
