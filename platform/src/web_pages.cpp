@@ -111,14 +111,18 @@ void require_same_origin(const httplib::Request& req) {
     }
 }
 
+// The hidden fields that carry the app's return address and state through a form.
+std::string hidden_return(const std::string& redirect, const std::string& state) {
+    return "<input type=\"hidden\" name=\"redirect\" value=\"" + escape_html(redirect) +
+           "\"><input type=\"hidden\" name=\"state\" value=\"" + escape_html(state) + "\">";
+}
+
 std::string login_form(const std::string& redirect, const std::string& state, const std::string& error) {
     return (error.empty() ? "" : "<p class=\"error\">" + escape_html(error) + "</p>") +
            "<form method=\"post\" action=\"/login\">"
            "<label>Email<input name=\"email\" type=\"email\" autocomplete=\"username\" required autofocus></label>"
-           "<label>Password<input name=\"password\" type=\"password\" autocomplete=\"current-password\" required></label>"
-           "<input type=\"hidden\" name=\"redirect\" value=\"" + escape_html(redirect) + "\">"
-           "<input type=\"hidden\" name=\"state\" value=\"" + escape_html(state) + "\">"
-           "<button type=\"submit\">Sign in</button></form>" +
+           "<label>Password<input name=\"password\" type=\"password\" autocomplete=\"current-password\" required></label>" +
+           hidden_return(redirect, state) + "<button type=\"submit\">Sign in</button></form>" +
            (redirect.empty() ? "" : "<p>After signing in, TarselSpace opens and connects to this account.</p>");
 }
 
@@ -180,31 +184,36 @@ public:
         const auto signed_in = store_.authenticate(cookie(req, kWebCookie), {TokenKind::web});
         const std::string shortcut =
             signed_in && !redirect.empty()
-                ? "<form method=\"post\" action=\"/login/continue\"><input type=\"hidden\" name=\"redirect\" value=\"" +
-                      escape_html(redirect) + "\"><input type=\"hidden\" name=\"state\" value=\"" + escape_html(state) +
-                      "\"><button type=\"submit\">Continue as " + escape_html(signed_in->email) +
+                ? "<form method=\"post\" action=\"/login/continue\">" + hidden_return(redirect, state) +
+                      "<button type=\"submit\">Continue as " + escape_html(signed_in->email) +
                       "</button></form><p>Or sign in with another account:</p>"
                 : "";
         reply_page(res, 200, "Sign in", shortcut + login_form(redirect, state, ""));
     }
 
-    void continue_signed_in(const httplib::Request& req, httplib::Response& res) {
+    // A posted sign-in form, from this site, with a return address it may use.
+    struct SignInForm {
+        httplib::Params fields;
+        std::string redirect, state;
+    };
+    static SignInForm read_sign_in_form(const httplib::Request& req) {
         require_same_origin(req);
-        const auto form = form_of(req);
-        const auto redirect = field(form, "redirect");
-        const auto state = field(form, "state");
-        check_return(redirect, state);
+        SignInForm form{form_of(req), {}, {}};
+        form.redirect = field(form.fields, "redirect");
+        form.state = field(form.fields, "state");
+        check_return(form.redirect, form.state);
+        return form;
+    }
+
+    void continue_signed_in(const httplib::Request& req, httplib::Response& res) {
+        const auto [fields, redirect, state] = read_sign_in_form(req);
         if (redirect.empty()) throw HttpError(400, "This sign-in link is not valid: it must return to TarselSpace.");
         const auto user = browser_user(req, res);
         if (user) hand_token_to_app(res, *user, state);
     }
 
     void login(const httplib::Request& req, httplib::Response& res) {
-        require_same_origin(req);
-        const auto form = form_of(req);
-        const auto redirect = field(form, "redirect");
-        const auto state = field(form, "state");
-        check_return(redirect, state);
+        const auto [form, redirect, state] = read_sign_in_form(req);
         const auto email = field(form, "email");
         if (throttle_.blocked(email)) {
             return reply_page(res, 429, "Sign in",
