@@ -227,8 +227,11 @@ public:
         throttle_.succeeded(email);
 
         const auto web = store_.issue_token(user->id, TokenKind::web, "browser");
+        // Behind the TLS proxy the browser must never send the session over plain HTTP.
+        const bool https = req.get_header_value("X-Forwarded-Proto") == "https";
         res.set_header("Set-Cookie", std::string(kWebCookie) + "=" + web.token +
-                                         "; Path=/; HttpOnly; SameSite=Strict; Max-Age=2592000");
+                                         "; Path=/; HttpOnly; SameSite=Strict; Max-Age=2592000" +
+                                         (https ? "; Secure" : ""));
         if (redirect.empty()) {
             res.status = 303;
             res.set_header("Location", "/settings");

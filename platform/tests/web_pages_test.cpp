@@ -48,6 +48,22 @@ TEST_F(WebPages, SignInHandsTheAppAWorkingTokenThroughItsOwnLinkWithTheState) {
     EXPECT_EQ(body_of(me)["email"], "alice@example.com");
 }
 
+TEST_F(WebPages, TheBrowserSessionCookieIsHttpOnlyAndSecureBehindATlsProxy) {
+    const auto form = sign_in("correct horse battery", "", "");
+    const struct {
+        httplib::Headers headers;
+        const char* cookie_ending;
+    } cases[] = {
+        {{}, "; Path=/; HttpOnly; SameSite=Strict; Max-Age=2592000"},
+        {{{"X-Forwarded-Proto", "https"}}, "; Path=/; HttpOnly; SameSite=Strict; Max-Age=2592000; Secure"},
+    };
+    for (const auto& c : cases) {
+        const auto cookie = post_form(form, c.headers)->get_header_value("Set-Cookie");
+        EXPECT_EQ(cookie.rfind("tarsel_web=tarsel_w_", 0), 0u) << cookie;
+        EXPECT_EQ(cookie.substr(cookie.find(';')), c.cookie_ending);
+    }
+}
+
 TEST_F(WebPages, ASignedInBrowserConnectsTheAppWithOneClick) {
     const httplib::Headers browser = {{"Cookie", browser_cookie()}};
     const auto page = platform_->client().Get("/login?redirect=tarselspace%3A%2F%2Fauth&state=feedc0de", browser);
