@@ -4,6 +4,7 @@ import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
 import type { FakeBridge } from "../foundation/fakeBridge";
+import { makeBlock } from "../workspace/blocks/testBlocks";
 import type { CommandBlock } from "../workspace/blocks/types";
 import { useWorkspaceStore } from "../workspace/workspaceStore";
 import {
@@ -30,13 +31,9 @@ afterEach(() => {
 });
 
 let nextBlock = 0;
-function block(command: string, extra: Partial<CommandBlock> = {}): CommandBlock {
-  nextBlock += 1;
-  return {
-    id: `blk-test-${nextBlock}`, command, output: "", rawOutput: "", state: "done", exitCode: 0,
-    startedAt: 0, endedAt: 1, telemetry: null, awaitingInput: false, ...extra,
-  };
-}
+/** A finished command with a new id. */
+const block = (command: string, extra: Partial<CommandBlock> = {}): CommandBlock =>
+  makeBlock({ id: `blk-test-${++nextBlock}`, command, ...extra });
 
 /** Waits for the pane's queued snapshots. */
 const settled = (paneId = PANE) => useCheckpointStore.getState().byPane[paneId]?.tail;

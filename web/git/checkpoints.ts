@@ -62,14 +62,39 @@ function checkedOid(oid: string): string {
 
 const isAbsolute = (path: string): boolean => path.startsWith("/") || /^[A-Za-z]:[\\/]/.test(path);
 
+const absolute = (wt: string, path: string): string => (isAbsolute(path) ? path : joinPath(wt, path));
+
 /** Paths inside the git directory of `wt`, absolute, in the order asked; null when git fails. */
 async function gitPaths(wt: string, names: string[]): Promise<string[] | null> {
   const result = await runGit(wt, ["rev-parse", ...names.flatMap((name) => ["--git-path", name])]);
   if (!result.success) return null;
   const lines = result.stdout.split("\n").map((line) => line.trim()).filter((line) => line !== "");
-  if (lines.length !== names.length) return null;
   // git answers relative to the folder it ran in when the git directory is below it.
-  return lines.map((line) => (isAbsolute(line) ? line : joinPath(wt, line)));
+  return lines.length === names.length ? lines.map((line) => absolute(wt, line)) : null;
+}
+
+interface SnapshotPlaces {
+  tempIndex: string;
+  realIndex: string;
+  /** null on a branch without commits. */
+  head: string | null;
+}
+
+/**
+ * The snapshot's temporary index, the worktree's own index and HEAD's commit, in one run of
+ * git: on a large worktree every process start counts against the checkpoint's cost.
+ */
+async function snapshotPlaces(wt: string, paneId: string, seq: number): Promise<SnapshotPlaces | null> {
+  const result = await runGit(wt, ["rev-parse", "--git-path", snapshotIndexName(paneId, seq),
+    "--git-path", "index", "--verify", "-q", "HEAD"]);
+  const lines = result.stdout.split("\n").map((line) => line.trim()).filter((line) => line !== "");
+  // Without a commit to resolve, git still prints the paths and then fails.
+  if (lines.length < 2 || (result.success && lines.length !== 3)) return null;
+  return {
+    tempIndex: absolute(wt, lines[0]!),
+    realIndex: absolute(wt, lines[1]!),
+    head: result.success ? lines[2]! : null,
+  };
 }
 
 const removeQuietly = (path: string): Promise<void> => fs.remove(path).catch(() => {});
@@ -92,17 +117,15 @@ export async function snapshotCheckpoint(wt: string, paneId: string, seq: number
   message: string): Promise<string | null> {
   let tempIndex: string | null = null;
   try {
-    const paths = await gitPaths(wt, [snapshotIndexName(paneId, seq), "index"]);
-    if (paths === null) return null;
-    const [temp, real] = paths as [string, string];
-    tempIndex = temp;
-    await seedIndex(real, temp);
-    const env = { GIT_INDEX_FILE: temp };
+    const places = await snapshotPlaces(wt, paneId, seq);
+    if (places === null) return null;
+    tempIndex = places.tempIndex;
+    await seedIndex(places.realIndex, tempIndex);
+    const env = { GIT_INDEX_FILE: tempIndex };
     if (!(await runGit(wt, ["add", "-A"], env)).success) return null;
     const tree = await runGit(wt, ["write-tree"], env);
     if (!tree.success) return null;
-    const head = await runGit(wt, ["rev-parse", "HEAD"]);
-    const parent = head.success ? ["-p", head.stdout.trim()] : [];
+    const parent = places.head === null ? [] : ["-p", places.head];
     const commit = await runGit(wt, ["commit-tree", tree.stdout.trim(), ...parent, "-m", message],
       { ...env, ...checkpointIdentity(seq) });
     if (!commit.success) return null;
