@@ -122,17 +122,21 @@ describe("maybeSnapshot", () => {
 });
 
 describe("paneForWorktree", () => {
+  const entry = (worktreePath: string) =>
+    ({ list: [], worktreePath, done: new Set<string>(), nextSeq: 1, tail: Promise.resolve() });
   it.each([
     ["/home/u/repo-worktrees/task", PANE],
     ["/home/u/repo-worktrees/task/", PANE],
     ["\\home\\u\\repo-worktrees\\task\\", PANE],
-    ["/HOME/U/Repo-Worktrees/Task", PANE],
+    ["/HOME/U/Repo-Worktrees/TASK", PANE],
+    // Another folder where case counts: its own pane.
+    ["/home/u/repo-worktrees/Task", "pane-lx3k9a-2"],
     ["/home/u/repo-worktrees/task2", null],
     ["/home/u/repo-worktrees", null],
   ])("%s", (path, paneId) => {
-    useCheckpointStore.setState({ byPane: { [PANE]: {
-      list: [], worktreePath: "/home/u/repo-worktrees/task", done: new Set(), nextSeq: 1, tail: Promise.resolve(),
-    } } });
+    useCheckpointStore.setState({ byPane: {
+      [PANE]: entry("/home/u/repo-worktrees/task"), "pane-lx3k9a-2": entry("/home/u/repo-worktrees/Task/"),
+    } });
     expect(paneForWorktree(path)).toBe(paneId);
   });
 });
@@ -175,13 +179,14 @@ describe("restore", () => {
 });
 
 describe("cleanupAfterWorktree", () => {
-  it("removes the refs and the list of the pane recorded for the worktree", async () => {
+  it("removes the refs and the lists of every pane recorded for the worktree", async () => {
     maybeSnapshot(PANE, repo, [block("make")]);
+    maybeSnapshot("pane-lx3k9a-3", repo, [block("make")]);
     maybeSnapshot("pane-lx3k9a-2", join(repo, "..", "other"), [block("make")]);
 
     await cleanupAfterWorktree(repo, `${repo}/`);
 
-    expect(refsOf(PANE)).toEqual([]);
+    expect([...refsOf(PANE), ...refsOf("pane-lx3k9a-3")]).toEqual([]);
     expect(checkpointsFor(PANE)).toEqual([]);
     expect(paneForWorktree(repo)).toBeNull();
     expect(paneForWorktree(join(repo, "..", "other"))).toBe("pane-lx3k9a-2");

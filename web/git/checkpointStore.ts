@@ -100,16 +100,27 @@ export function useCheckpoints(paneId: string | null): readonly CheckpointRecord
   return useCheckpointStore((state) => (paneId === null ? undefined : state.byPane[paneId]?.list) ?? NO_CHECKPOINTS);
 }
 
+const folderSpelling = (path: string): string => path.replace(/\\/g, "/").replace(/\/+$/, "");
+
 /** Paths as one folder, however spelled: "/" separators, no trailing one, any case. */
 export function samePath(a: string, b: string): boolean {
-  const norm = (p: string) => p.replace(/\\/g, "/").replace(/\/+$/, "").toLowerCase();
-  return norm(a) === norm(b);
+  return folderSpelling(a).toLowerCase() === folderSpelling(b).toLowerCase();
+}
+
+/**
+ * The panes recorded for the worktree at `path`. Folders that differ only in case are one
+ * folder where the file system ignores case, but two on Linux: a pane recorded with the exact
+ * spelling wins, so one worktree's cleanup never takes another's checkpoints.
+ */
+function panesOfWorktree(path: string): string[] {
+  const entries = Object.entries(useCheckpointStore.getState().byPane);
+  const exact = entries.filter(([, entry]) => folderSpelling(entry.worktreePath) === folderSpelling(path));
+  const matching = exact.length > 0 ? exact : entries.filter(([, entry]) => samePath(entry.worktreePath, path));
+  return matching.map(([paneId]) => paneId);
 }
 
 export function paneForWorktree(path: string): string | null {
-  const found = Object.entries(useCheckpointStore.getState().byPane)
-    .find(([, entry]) => samePath(entry.worktreePath, path));
-  return found?.[0] ?? null;
+  return panesOfWorktree(path)[0] ?? null;
 }
 
 export function restoreAllowed(): boolean {
@@ -150,14 +161,18 @@ function firstPaneOfWorktree(path: string): string | null {
 }
 
 /**
- * After a merge or a removal: the worktree's pane (its recorded one, else the first pane of
- * any tab whose worktree path matches) loses its checkpoint refs and its list.
+ * After a merge or a removal: the worktree's panes (those recorded for it, else the first pane
+ * of any tab whose worktree path matches) lose their checkpoint refs and their lists. Every
+ * recorded pane, not only the first: panes attached to one worktree each keep their own refs.
  */
 export async function cleanupAfterWorktree(repo: string, worktreePath: string): Promise<void> {
-  const paneId = paneForWorktree(worktreePath) ?? firstPaneOfWorktree(worktreePath);
-  if (paneId === null) return;
-  // A snapshot still queued would otherwise write its ref after the cleanup.
-  await entryOf(paneId)?.tail;
-  await cleanupCheckpointRefs(repo, paneId).catch(() => {});
-  clearPane(paneId);
+  const recorded = panesOfWorktree(worktreePath);
+  const fromTabs = firstPaneOfWorktree(worktreePath);
+  const paneIds = recorded.length > 0 ? recorded : fromTabs === null ? [] : [fromTabs];
+  for (const paneId of paneIds) {
+    // A snapshot still queued would otherwise write its ref after the cleanup.
+    await entryOf(paneId)?.tail;
+    await cleanupCheckpointRefs(repo, paneId).catch(() => {});
+    clearPane(paneId);
+  }
 }

@@ -93,6 +93,13 @@ describe("snapshotCheckpoint", () => {
     expect(tempIndexes(fresh)).toEqual([]);
   });
 
+  it("lets panes attached to one worktree take their first checkpoints at once", async () => {
+    writeFiles(repo, { "new.ts": "new\n" });
+    const oids = await Promise.all(["pane-a-1", "pane-b-1", "pane-c-1"].map((p) => snapshotCheckpoint(repo, p, 1, "ls")));
+    for (const oid of oids) expect(files(repo, oid!)).toEqual([".gitignore", "README.md", "new.ts", "src/app.ts"]);
+    expect(tempIndexes(repo)).toEqual([]);
+  });
+
   it("is null, leaving no ref and no temporary index, when the commit cannot be made", async () => {
     // A file where the pane's ref folder belongs: the ref cannot be written.
     mkdirSync(join(repo, ".git/refs/tarsel/checkpoints"), { recursive: true });
