@@ -3,9 +3,10 @@
 // checkpoint code runs in node over a bridge that answers as the native core does (git with
 // LC_ALL=C, files on the real disk), so the figures are git's work plus the copy of the index.
 // Rounds alternate the two; each figure is the median of its rounds, the ratio the median of
-// the rounds' own ratios.
-import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+// the rounds' own ratios. The CPU time of the git processes (from /proc, in whole clock ticks,
+// so summed over the rounds) shows the work apart from the machine's other load.
+import { execFileSync, spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -61,6 +62,14 @@ type Args = Record<string, unknown>;
   ready: async () => {},
 };
 
+const TICK_MS = 1000 / Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
+
+/** CPU time of this process's finished children (user + system), in milliseconds. */
+function childCpuMs(): number {
+  const fields = readFileSync("/proc/self/stat", "utf8").split(") ")[1]!.split(" ");
+  return (Number(fields[13]) + Number(fields[14])) * TICK_MS;
+}
+
 async function git(cwd: string, ...args: string[]): Promise<string> {
   const result = await runGit(cwd, args);
   if (!result.success) throw new Error(`git ${args.join(" ")}: ${result.stderr}`);
@@ -87,18 +96,26 @@ try {
 
   const status: number[] = [];
   const checkpoint: number[] = [];
+  let statusCpu = 0;
+  let checkpointCpu = 0;
   for (let round = 0; round <= ROUNDS; round++) {
+    let cpu = childCpuMs();
     let t0 = performance.now();
     await git(repo, "status", "--porcelain");
     const s = performance.now() - t0;
+    const sCpu = childCpuMs() - cpu;
+    cpu = childCpuMs();
     t0 = performance.now();
     const oid = await snapshotCheckpoint(repo, PANE, round + 1, `round ${round}`);
     const c = performance.now() - t0;
+    const cCpu = childCpuMs() - cpu;
     if (oid === null) throw new Error("the checkpoint failed");
     // The first round warms the caches.
     if (round > 0) {
       status.push(s);
       checkpoint.push(c);
+      statusCpu += sCpu;
+      checkpointCpu += cCpu;
     }
   }
   const refs = (await git(repo, "for-each-ref", "--format=%(refname)", checkpointRefPrefix(PANE))).trim().split("\n");
@@ -111,6 +128,9 @@ try {
   row(["git status --porcelain (ms)", fmt(median(status), 1)], widths);
   row(["checkpoint (ms)", fmt(median(checkpoint), 1)], widths);
   row(["checkpoint / status", fmt(median(checkpoint.map((c, i) => c / status[i]!)), 2)], widths);
+  row(["git CPU, status (ms)", fmt(statusCpu / ROUNDS, 0)], widths);
+  row(["git CPU, checkpoint (ms)", fmt(checkpointCpu / ROUNDS, 0)], widths);
+  row(["git CPU checkpoint / status", fmt(checkpointCpu / statusCpu, 2)], widths);
   row(["checkpoint refs made", String(refs.length)], widths);
 } finally {
   rmSync(root, { recursive: true, force: true, maxRetries: 5 });
