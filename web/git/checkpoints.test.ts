@@ -158,8 +158,11 @@ describe("restoreToCheckpoint", () => {
   });
 
   it("brings back deleted, modified and renamed files and removes later ones, leaving the index alone", async () => {
+    git(repo, "config", "diff.renames", "copies");
     writeFiles(wt, { "scratch.txt": "untracked at the checkpoint\n" });
     const oid = (await snapshotCheckpoint(wt, PANE, 1, "first"))!;
+    // A copy of a file that then changes.
+    writeFiles(wt, { "README-copy.md": "hello\n", "README.md": "hello, rewritten\n" });
 
     writeFiles(wt, { "src/app.ts": "app broken\n", "scratch.txt": "edited\n", "later/new.ts": "untracked\n",
       "staged-new.ts": "staged\n", "debug.log": "ignored\n" });
@@ -168,17 +171,18 @@ describe("restoreToCheckpoint", () => {
     git(wt, "mv", "old-name.ts", "new-name.ts");
     git(wt, "add", "staged-new.ts", "src/app.ts");
     // Same text, new stat data: a git run that refreshes the index would write it.
-    utimesSync(join(wt, "README.md"), new Date(Date.now() + 5000), new Date(Date.now() + 5000));
+    utimesSync(join(wt, ".gitignore"), new Date(Date.now() + 5000), new Date(Date.now() + 5000));
     const before = userState(wt);
 
     const { safetyOid } = await restoreToCheckpoint(wt, PANE, oid);
 
     expect(readFileSync(join(wt, "src/app.ts"), "utf8")).toBe("app v1\n");
     expect(readFileSync(join(wt, "docs/guide.md"), "utf8")).toBe("guide\n");
+    expect(readFileSync(join(wt, "README.md"), "utf8")).toBe("hello\n");
     expect(readFileSync(join(wt, ":notes.md"), "utf8")).toBe("colon\n");
     expect(readFileSync(join(wt, "old-name.ts"), "utf8")).toBe("renamed later\n");
     expect(readFileSync(join(wt, "scratch.txt"), "utf8")).toBe("untracked at the checkpoint\n");
-    for (const gone of ["new-name.ts", "later/new.ts", "staged-new.ts"]) expect(existsSync(join(wt, gone))).toBe(false);
+    for (const gone of ["new-name.ts", "later/new.ts", "staged-new.ts", "README-copy.md"]) expect(existsSync(join(wt, gone))).toBe(false);
     expect(existsSync(join(wt, "debug.log"))).toBe(true);
     expect(userState(wt)).toEqual(before);
     expect(tempIndexes(wt)).toEqual([]);

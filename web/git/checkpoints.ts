@@ -226,8 +226,10 @@ export async function restoreToCheckpoint(wt: string, paneId: string, oid: strin
   try {
     // Against the safety snapshot, which is the worktree with its untracked files: comparing
     // with the worktree itself would have git write refreshed stat data into the user's index.
-    const diff = await gitOutput(wt, ["-c", "core.quotepath=false", "diff", "--name-status", "-z", oid, safetyOid],
-      "checkpoint diff failed");
+    // Renames but never copies, whatever the user's diff.renames says: a copy's new path is
+    // not in the checkpoint, so checking it out would fail.
+    const diff = await gitOutput(wt, ["-c", "core.quotepath=false", "-c", "diff.renames=true", "diff", "--name-status",
+      "-z", oid, safetyOid], "checkpoint diff failed");
     const plan = restorePlan(parseNameStatus(diff));
     if (plan.restore.length > 0) await checkoutFromCheckpoint(wt, oid, plan.restore);
     for (const path of plan.remove) await removeQuietly(joinPath(wt, path));
