@@ -1,4 +1,4 @@
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
@@ -91,6 +91,22 @@ describe("snapshotCheckpoint", () => {
     expect(git(fresh, "rev-list", "--parents", "-n1", oid!).trim()).toBe(oid);
     expect(existsSync(join(fresh, ".git", "index"))).toBe(false);
     expect(tempIndexes(fresh)).toEqual([]);
+  });
+
+  it("sees a file rewritten at the same size in the second its index was written", async () => {
+    // Just after a second of the file system's clock begins, so that the add and the rewrite share it.
+    const probe = join(repo, "..", "probe");
+    const fileClockMs = () => (writeFileSync(probe, ""), statSync(probe).mtimeMs % 1000);
+    while (fileClockMs() > 100) await new Promise((resolve) => setTimeout(resolve, 5));
+    writeFiles(repo, { "src/app.ts": "app v2\n" });
+    git(repo, "add", "src/app.ts");
+    writeFiles(repo, { "src/app.ts": "app v3\n" });
+    // The checkpoint copies the index in a later second.
+    await new Promise((resolve) => setTimeout(resolve, 1100));
+
+    const oid = await snapshotCheckpoint(repo, PANE, 1, "ls");
+
+    expect(git(repo, "show", `${oid}:src/app.ts`)).toBe("app v3\n");
   });
 
   it("lets panes attached to one worktree take their first checkpoints at once", async () => {

@@ -4,6 +4,7 @@
 // one after taking a safety snapshot.
 import * as fs from "../foundation/fs";
 import { joinPath } from "../workspace/files/fileSystem";
+import { racySafeIndexCopy } from "./checkpointIndex";
 import { diffAgainst } from "./gitLayer";
 import { gitError, gitOutput, parseNameStatus, runGit } from "./gitRun";
 import type { DiffEntry, FileChange } from "./types";
@@ -101,14 +102,18 @@ const removeQuietly = (path: string): Promise<void> => fs.remove(path).catch(() 
 
 /**
  * Starts the temporary index as a copy of the worktree's own, whose file stat data lets
- * `add -A` skip hashing every unchanged file. Without one (a branch without commits may
- * have none) the temporary index starts empty and everything is hashed.
+ * `add -A` skip hashing every unchanged file. Without one (a branch without commits may have
+ * none, and its object format is unknown) the temporary index starts empty and everything
+ * is hashed.
  */
-async function seedIndex(realIndex: string, tempIndex: string): Promise<void> {
+async function seedIndex(places: SnapshotPlaces): Promise<void> {
   try {
-    await fs.writeFile(tempIndex, await fs.readFile(realIndex));
+    if (places.head === null) throw new Error("nothing to seed from");
+    const copy = await racySafeIndexCopy(await fs.readFile(places.realIndex), places.head.length === 64 ? 32 : 20);
+    if (copy === null) throw new Error("not an index to copy");
+    await fs.writeFile(places.tempIndex, copy);
   } catch {
-    await removeQuietly(tempIndex);
+    await removeQuietly(places.tempIndex);
   }
 }
 
@@ -120,7 +125,7 @@ export async function snapshotCheckpoint(wt: string, paneId: string, seq: number
     const places = await snapshotPlaces(wt, paneId, seq);
     if (places === null) return null;
     tempIndex = places.tempIndex;
-    await seedIndex(places.realIndex, tempIndex);
+    await seedIndex(places);
     const env = { GIT_INDEX_FILE: tempIndex };
     if (!(await runGit(wt, ["add", "-A"], env)).success) return null;
     const tree = await runGit(wt, ["write-tree"], env);
