@@ -10,29 +10,27 @@
 const HEADER = 12;
 const STAT = 40; // ctime, mtime, dev, ino, mode, uid, gid, size: ten 32-bit fields
 const MTIME_SECONDS = 8;
+const MODE = 24;
 const SIZE = 36;
 const EXTENDED_FLAG = 0x4000;
 const NAME_MASK = 0x0fff;
 const GITLINK_MODE = 0o160000;
 
-interface Entry {
-  offset: number;
-  mtime: number;
-}
-
-/** Offsets and mtimes of the entries, and where the extensions begin; null when not understood. */
-function readEntries(view: DataView, bytes: Uint8Array, hashSize: number): { entries: Entry[]; end: number } | null {
+/** Where each entry starts, and where the extensions begin; null when not understood. */
+function readEntries(view: DataView, bytes: Uint8Array, hashSize: number): { offsets: Uint32Array; end: number } | null {
   const version = view.getUint32(4);
   if (version < 2 || version > 4) return null;
   const count = view.getUint32(8);
-  const entries: Entry[] = [];
+  // Every entry takes more than STAT bytes: a larger count cannot be true.
+  if (count > bytes.length / STAT) return null;
+  const offsets = new Uint32Array(count);
   let at = HEADER;
   for (let i = 0; i < count; i++) {
     const flagsAt = at + STAT + hashSize;
     if (flagsAt + 2 > bytes.length) return null;
     const flags = view.getUint16(flagsAt);
     const nameAt = flagsAt + 2 + (version >= 3 && (flags & EXTENDED_FLAG) !== 0 ? 2 : 0);
-    entries.push({ offset: at, mtime: view.getUint32(at + MTIME_SECONDS) });
+    offsets[i] = at;
     if (version === 4) {
       // A varint (how much of the previous name to drop), then the rest of the name and a NUL.
       let p = nameAt;
@@ -49,7 +47,7 @@ function readEntries(view: DataView, bytes: Uint8Array, hashSize: number): { ent
     }
     if (at > bytes.length) return null;
   }
-  return { entries, end: at };
+  return { offsets, end: at };
 }
 
 /** Whether an extension makes the file depend on another one (a split index). */
@@ -77,13 +75,16 @@ export async function racySafeIndexCopy(index: Uint8Array, hashSize: 20 | 32,
   const read = readEntries(view, bytes, hashSize);
   if (read === null || hasSharedIndex(view, bytes, read.end, hashSize) !== false) return null;
 
+  const mtime = (offset: number) => view.getUint32(offset + MTIME_SECONDS);
   let newest = -1;
-  for (const entry of read.entries) if (entry.mtime <= nowSeconds && entry.mtime > newest) newest = entry.mtime;
+  for (const offset of read.offsets) {
+    const seconds = mtime(offset);
+    if (seconds <= nowSeconds && seconds > newest) newest = seconds;
+  }
   let smudged = 0;
-  for (const entry of read.entries) {
-    const mode = view.getUint32(entry.offset + 24);
-    if (entry.mtime < newest || (mode & 0o170000) === GITLINK_MODE) continue;
-    view.setUint32(entry.offset + SIZE, 0);
+  for (const offset of read.offsets) {
+    if (mtime(offset) < newest || (view.getUint32(offset + MODE) & 0o170000) === GITLINK_MODE) continue;
+    view.setUint32(offset + SIZE, 0);
     smudged++;
   }
   if (smudged === 0) return bytes;
