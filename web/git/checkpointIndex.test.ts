@@ -4,7 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
-import { racySafeIndexCopy } from "./checkpointIndex";
+import { NEWEST_LIMIT, racySafeIndexCopy } from "./checkpointIndex";
 import { TEST_GIT_ENV } from "./testing/realGitBridge";
 
 let repo: string;
@@ -66,6 +66,9 @@ describe("racySafeIndexCopy", () => {
       git("-c", "core.untrackedCache=true", "write-tree");
       git("-c", "core.untrackedCache=true", "status", "--porcelain");
     }, 20, ["b/c.ts"]],
+    ["a bulk write is left as it is", () => indexOf({
+      "a.ts": OLD, ...Object.fromEntries(Array.from({ length: NEWEST_LIMIT + 1 }, (_, i) => [`gen/${i}.ts`, NEWER])),
+    }), 20, []],
     ["a SHA-256 repository", () => indexOf({ "a.ts": OLD, "b.ts": NEWER }, ["--object-format=sha256"]), 32, ["b.ts"]],
   ])("%s: the newest entries are hashed again, the rest trusted", async (_name, build, hashSize, changed) => {
     build();

@@ -6,6 +6,12 @@
 // fire and a file rewritten with the same size in that second would be taken as unchanged.
 // The copy therefore marks the newest entries the way git marks racy ones itself, with a
 // recorded size of 0, which makes git hash those files again.
+//
+// Which entries git itself would see as racy depends on the original's mtime, which the page
+// cannot read; the newest second of entries is a superset of them. When that second holds
+// more than NEWEST_LIMIT entries it was a bulk write (a checkout, a generator), which would
+// make every checkpoint hash thousands of files; such entries are left as they are, and the
+// narrow case of a same-size rewrite in the very second of a bulk write is not covered.
 
 const HEADER = 12;
 const STAT = 40; // ctime, mtime, dev, ino, mode, uid, gid, size: ten 32-bit fields
@@ -15,6 +21,7 @@ const SIZE = 36;
 const EXTENDED_FLAG = 0x4000;
 const NAME_MASK = 0x0fff;
 const GITLINK_MODE = 0o160000;
+export const NEWEST_LIMIT = 1000;
 
 /** Where each entry starts, and where the extensions begin; null when not understood. */
 function readEntries(view: DataView, bytes: Uint8Array, hashSize: number): { offsets: Uint32Array; end: number } | null {
@@ -64,8 +71,9 @@ function hasSharedIndex(view: DataView, bytes: Uint8Array, from: number, hashSiz
 
 /**
  * The index bytes with every entry of the newest second (and any dated after `nowSeconds`)
- * marked for rehashing and the checksum renewed; null when the file is not an index this
- * understands, or is a split index, whose other half a copy would not carry along.
+ * marked for rehashing, unless there are more than NEWEST_LIMIT of them, and the checksum
+ * renewed; null when the file is not an index this understands, or is a split index, whose
+ * other half a copy would not carry along.
  */
 export async function racySafeIndexCopy(index: Uint8Array, hashSize: 20 | 32,
   nowSeconds = Math.floor(Date.now() / 1000)): Promise<Uint8Array | null> {
@@ -81,13 +89,10 @@ export async function racySafeIndexCopy(index: Uint8Array, hashSize: 20 | 32,
     const seconds = mtime(offset);
     if (seconds <= nowSeconds && seconds > newest) newest = seconds;
   }
-  let smudged = 0;
-  for (const offset of read.offsets) {
-    if (mtime(offset) < newest || (view.getUint32(offset + MODE) & 0o170000) === GITLINK_MODE) continue;
-    view.setUint32(offset + SIZE, 0);
-    smudged++;
-  }
-  if (smudged === 0) return bytes;
+  const marked = read.offsets.filter((offset) =>
+    mtime(offset) >= newest && (view.getUint32(offset + MODE) & 0o170000) !== GITLINK_MODE);
+  if (marked.length === 0 || marked.length > NEWEST_LIMIT) return bytes;
+  for (const offset of marked) view.setUint32(offset + SIZE, 0);
   const subtle = globalThis.crypto?.subtle;
   if (subtle === undefined) return null;
   const body = bytes.subarray(0, bytes.length - hashSize);
