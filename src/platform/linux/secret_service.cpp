@@ -64,6 +64,8 @@ struct Schema {
         schema.attributes[0] = {kAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
         schema.attributes[1] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
     }
+    Schema(const Schema&) = delete;
+    Schema& operator=(const Schema&) = delete;
     std::string name;
     SecretSchema schema{};
 };
@@ -73,7 +75,8 @@ struct Schema {
     if (deadline.expired())
         throw shell::CommandError(std::string(kUnavailable) + "it did not answer within " +
                                   std::to_string(timeout.count() / 1000) + " seconds");
-    throw shell::CommandError(std::string(kUnavailable) + error.message());
+    throw shell::CommandError(std::string(kUnavailable) +
+                              (error ? error.message() : "it did not keep the item"));
 }
 
 struct SecretFree {
