@@ -3,9 +3,12 @@ import { after, before, describe, it } from "node:test";
 import { execFileSync, spawnSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { lstatSync, readdirSync, readFileSync } from "node:fs";
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
 import { homedir } from "node:os";
 import { join } from "node:path";
 import { BINARY, invokeInPage, startApp, waitFor, type RunningApp } from "../support/app.ts";
+import { startPlatform, type RunningPlatform } from "../support/platform.ts";
 
 // The attributes the application gives its one item in the Secret Service.
 const ITEM = ["item", "session-token"];
@@ -97,5 +100,46 @@ describe("a first launch with a link", () => {
 
   it("keeps the link for the page to ask for", async () => {
     assert.deepEqual(await invokeInPage(app.browser, "plugin:deep-link|get_current"), { ok: true, value: [link] });
+  });
+});
+
+describe("a platform service on this machine", () => {
+  let platform: RunningPlatform;
+  let app: RunningApp;
+  const saved = process.env.TARSEL_PLATFORM_ORIGIN;
+  before(async () => {
+    platform = await startPlatform();
+    process.env.TARSEL_PLATFORM_ORIGIN = platform.origin;
+    app = await startApp();
+  });
+  after(async () => {
+    await app?.close();
+    platform?.stop();
+    if (saved === undefined) delete process.env.TARSEL_PLATFORM_ORIGIN;
+    else process.env.TARSEL_PLATFORM_ORIGIN = saved;
+  });
+
+  it("is the origin the page is told, and the only other one it may reach", async () => {
+    assert.deepEqual(await invokeInPage(app.browser, "platform_origin"), { ok: true, value: platform.origin });
+    const key = platform.createKey();
+    // Another loopback server that answers anything: the policy must keep the page from it
+    // (a no-cors request would otherwise succeed).
+    let hits = 0;
+    const server = createServer((_, res) => { hits += 1; res.end("ok"); });
+    await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
+    const other = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
+    const outcome = await app.browser.executeAsync(
+      (origin: string, token: string, elsewhere: string, done: (r: unknown) => void) => {
+        const credits = fetch(`${origin}/api/me/credits`, { headers: { Authorization: `Bearer ${token}` } })
+          .then(async (r) => ({ status: r.status, body: await r.json() as unknown }), (e: unknown) => String(e));
+        const blocked = fetch(elsewhere, { mode: "no-cors" }).then(() => "reached", () => "refused");
+        Promise.all([credits, blocked]).then(([c, b]) => done({ credits: c, elsewhere: b }));
+      }, platform.origin, key, other);
+    assert.deepEqual(outcome, {
+      credits: { status: 200, body: { credits: 42, plan: "self-hosted", email: platform.email } },
+      elsewhere: "refused",
+    });
+    server.close();
+    assert.equal(hits, 0);
   });
 });
