@@ -1,8 +1,10 @@
 // Runs against a real Secret Service: ctest starts this binary through
-// with_secret_service.sh (a private session bus with an unlocked gnome-keyring), and once
-// more on a bus that does not exist.
+// with_secret_service.sh (a private session bus with an unlocked gnome-keyring), once more
+// on a bus that does not exist, and once on a bus where the service never answers.
+// TARSEL_SECRET_SERVICE ("real", "none" or "silent") says which, and the other tests skip.
 #include "platform/credential_store.hpp"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,22 +12,29 @@
 #include <string>
 
 #include "shell/command_error.hpp"
+#include "shell/glib_ptr.hpp"
 
 namespace tarsel::platform {
 namespace {
 
 constexpr std::chrono::seconds kTimeout{20};
 
-bool expect_no_service() { return std::getenv("TARSEL_EXPECT_NO_SECRET_SERVICE") != nullptr; }
+std::string service_mode() {
+    const char* mode = std::getenv("TARSEL_SECRET_SERVICE");
+    return mode && *mode ? mode : "real";
+}
+
+#define REQUIRE_SERVICE(mode) \
+    if (service_mode() != (mode)) GTEST_SKIP() << "the Secret Service here is " << service_mode()
 
 class CredentialStore : public testing::Test {
 protected:
     void SetUp() override {
-        if (expect_no_service()) GTEST_SKIP() << "no Secret Service on this bus";
+        REQUIRE_SERVICE("real");
         delete_credential(item, kTimeout);
     }
     void TearDown() override {
-        if (!expect_no_service()) delete_credential(item, kTimeout);
+        if (service_mode() == "real") delete_credential(item, kTimeout);
     }
     CredentialItem item = session_token_item();
 };
@@ -59,7 +68,7 @@ TEST_F(CredentialStore, ItemsOfAnotherSchemaAreSeparate) {
 }
 
 TEST(CredentialStoreUnavailable, EveryCallFailsWithOneClearSentence) {
-    if (!expect_no_service()) GTEST_SKIP() << "this bus has a Secret Service";
+    REQUIRE_SERVICE("none");
     const CredentialItem item = session_token_item();
     const std::string prefix = "The desktop's secret service is not available: ";
     const std::function<void()> calls[] = {
@@ -78,6 +87,43 @@ TEST(CredentialStoreUnavailable, EveryCallFailsWithOneClearSentence) {
             EXPECT_EQ(message.find("tsk_x"), std::string::npos) << message;
         }
     }
+}
+
+// Holds the service's name on the bus and drops every call made to it.
+GDBusMessage* swallow_calls(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) {
+    if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+        g_object_unref(message);
+        return nullptr;
+    }
+    return message;
+}
+
+TEST(CredentialStoreSilent, ACallThatGetsNoAnswerFailsAtItsDeadline) {
+    REQUIRE_SERVICE("silent");
+    shell::GErrorHolder error;
+    auto owner = shell::GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(
+        g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, error.out()));
+    ASSERT_TRUE(owner) << error.message();
+    g_dbus_connection_add_filter(owner.get(), swallow_calls, nullptr, nullptr);
+    auto reply = shell::adopt_variant(g_dbus_connection_call_sync(
+        owner.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 4u), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
+    ASSERT_TRUE(reply) << error.message();
+
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        read_credential(session_token_item(), std::chrono::seconds(2));
+        ADD_FAILURE() << "the call succeeded";
+    } catch (const shell::CommandError& e) {
+        EXPECT_STREQ(e.what(),
+                     "The desktop's secret service is not available: it did not answer within 2 "
+                     "seconds");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 }  // namespace
