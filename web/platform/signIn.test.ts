@@ -139,4 +139,16 @@ describe("listening for sign-in links", () => {
     stop();
     expect(native.bridge.listenerCount("deep-link://new-url")).toBe(0);
   });
+
+  it("stopped at once (a remount), accepts nothing and keeps no listener", async () => {
+    sessionStorage.setItem(LOGIN_STATE_KEY, STATE);
+    native.launchedWith = [link("tok-launch")];
+    listenForAuthLinks()();
+    const stop = listenForAuthLinks();
+    await vi.waitFor(() => expect(getAuthToken()).toBe("tok-launch"));
+    expect(native.bridge.listenerCount("deep-link://new-url")).toBe(1);
+    stop();
+    expect(native.bridge.listenerCount("deep-link://new-url")).toBe(0);
+    expect(warnings).not.toHaveBeenCalled();
+  });
 });
