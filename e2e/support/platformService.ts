@@ -1,11 +1,10 @@
 // A real tarsel-platform on a free loopback port with a data folder of its own, driven
-// through its command line. Everything this test support knows about that command line
-// is in this file.
-import { execFileSync, spawn, type ChildProcess } from "node:child_process";
+// through its command line.
+import { execFileSync, spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 
-import { freePort, ROOT, tempDir, waitFor } from "./app.ts";
+import { ROOT, tempDir, waitFor } from "./app.ts";
 
 export const PLATFORM_BINARY =
   process.env.TARSEL_PLATFORM_BINARY ?? join(ROOT, "build", "platform", "tarsel-platform");
@@ -14,7 +13,7 @@ export interface PlatformService {
   origin: string;
   /** Creates an account with `credits` and returns an API key for it. */
   createUserWithKey(email: string, credits: number): string;
-  /** Revokes every key of the account, so the next request with one gets a 401. */
+  /** Revokes every live key of the account, so the next request with one gets a 401. */
   revokeKeys(email: string): void;
   stop(): void;
 }
@@ -25,22 +24,21 @@ export function platformServiceBuilt(): boolean {
 
 export async function startPlatformService(): Promise<PlatformService> {
   const data = tempDir("tarsel-platform-");
-  const port = await freePort();
-  const origin = `http://127.0.0.1:${port}`;
-  const output: string[] = [];
-  const child: ChildProcess = spawn(
-    PLATFORM_BINARY,
-    ["serve", "--listen", `127.0.0.1:${port}`, "--data", data, "--public-origin", origin],
-    { stdio: ["ignore", "pipe", "pipe"] },
-  );
-  child.stdout?.on("data", (d: Buffer) => output.push(d.toString()));
-  child.stderr?.on("data", (d: Buffer) => output.push(d.toString()));
-  const cli = (...args: string[]) =>
-    execFileSync(PLATFORM_BINARY, [...args, "--data", data], { encoding: "utf8" }).trim();
+  const cli = (args: string[], input = "") =>
+    execFileSync(PLATFORM_BINARY, [...args, "--data", data], { encoding: "utf8", input }).trim();
+  // Port 0: the service picks a free one and names it in its first line.
+  const child = spawn(PLATFORM_BINARY, ["serve", "--data", data, "--listen", "127.0.0.1:0", "--quiet"], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  child.stdout.on("data", (d: Buffer) => (output += d.toString()));
+  child.stderr.on("data", (d: Buffer) => (output += d.toString()));
+  let origin = "";
   try {
-    await waitFor("the platform service to answer", async () => {
-      if (child.exitCode !== null) throw new Error(`tarsel-platform exited:\n${output.join("")}`);
-      return fetch(`${origin}/api/projects`).then(() => true, () => false);
+    await waitFor("the platform service to listen", () => {
+      if (child.exitCode !== null) throw new Error(`tarsel-platform exited:\n${output}`);
+      origin = /listening on (http:\/\/\S+)/.exec(output)?.[1] ?? "";
+      return origin !== "";
     });
   } catch (error) {
     child.kill("SIGTERM");
@@ -49,11 +47,14 @@ export async function startPlatformService(): Promise<PlatformService> {
   return {
     origin,
     createUserWithKey(email, credits) {
-      cli("user", "add", email, "--credits", String(credits));
-      return cli("key", "create", email).split("\n").pop() ?? "";
+      cli(["user", "add", "--email", email, "--credits", String(credits)], "a long passphrase\n");
+      return cli(["key", "create", "--email", email]);
     },
     revokeKeys(email) {
-      cli("key", "revoke", email, "--all");
+      for (const line of cli(["key", "list", "--email", email]).split("\n")) {
+        const [id, , , , , revoked] = line.split("\t");
+        if (id && revoked !== "revoked") cli(["key", "revoke", "--id", id]);
+      }
     },
     stop() {
       child.kill("SIGTERM");
