@@ -37,8 +37,8 @@ async function useKey(b: Browser, key: string): Promise<void> {
 
 // The page reaches a service on a loopback port only when it asks the native side for the
 // origin the application runs with.
-const originAtRunTime = readFileSync(join(ROOT, "web/foundation/platformOrigin.ts"), "utf8")
-  .includes("export async function loadPlatformOrigin");
+const originAtRunTime = /export\s+(async\s+)?(function|const|let)\s+loadPlatformOrigin\b/
+  .test(readFileSync(join(ROOT, "web/foundation/platformOrigin.ts"), "utf8"));
 
 const skip = !platformServiceBuilt()
   ? "tarsel-platform is not built"
