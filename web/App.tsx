@@ -12,6 +12,7 @@ import { TitleBar } from "./frame/TitleBar";
 import { keepTypingInOrder } from "./frame/typingOrder";
 import { UpdateBanner } from "./frame/UpdateBanner";
 import { useGlobalKeys } from "./frame/useGlobalKeys";
+import { listenForAuthLinks } from "./platform/signIn";
 import { startBlockNotifications } from "./workspace/blocksPanel/blockNotifications";
 import { startCloseGuard } from "./workspace/editor/closeGuard";
 import { useWorkspaceStore } from "./workspace/workspaceStore";
@@ -47,6 +48,7 @@ export function App() {
   useEffect(() => limitWebViewMenu(), []);
   useEffect(() => keepTypingInOrder(), []);
   useEffect(() => startCloseGuard(), []);
+  useEffect(() => listenForAuthLinks(), []);
   useGlobalKeys();
 
   const workspaceShown = view === "workspace";

@@ -7,6 +7,9 @@ import { createRoot } from "react-dom/client";
 
 import { errorMessage, signalReady } from "./foundation/ipc";
 import { loadHomeFolder, loadShellPlatform } from "./foundation/platform";
+import "./platform/accountInfo";
+import { loadAuthToken } from "./platform/authToken";
+import { loadOrigin } from "./platform/origin";
 import { AppErrorBoundary, AppErrorScreen } from "./frame/ErrorScreens";
 import { installErrorLoggers } from "./frame/errorLoggers";
 import { startOpenFolderEvents } from "./frame/openFolder";
@@ -47,8 +50,10 @@ const render = (node: ReactNode) => flushSync(() => root.render(<StrictMode>{nod
 
 async function start(): Promise<void> {
   // The stores read the settings when first imported, and the settings need the shell facts.
-  await Promise.all([loadShellPlatform(), loadHomeFolder()]);
+  // The platform origin comes first so no platform request goes to the build's default.
+  await Promise.all([loadShellPlatform(), loadHomeFolder(), loadOrigin()]);
   const { App } = await import("./App");
+  void loadAuthToken();
   render(
     <AppErrorBoundary>
       <PaneHubProvider value={paneHub}>

@@ -137,6 +137,15 @@ export function writeStoredText(key: string, text: string): void {
   }
 }
 
+/** Removes a plain-text value, ignoring failures. */
+export function removeStoredText(key: string): void {
+  try {
+    localStorageOrNull()?.removeItem(key);
+  } catch {
+    // A key that cannot be removed is left for the next start to try again.
+  }
+}
+
 /**
  * Removes every key of ours (backups included) and reloads. Keys outside the
  * prefix — the voice companion's state — and session storage survive.

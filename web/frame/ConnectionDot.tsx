@@ -1,6 +1,8 @@
 // The account connection indicator beside the product name.
+import { useIsConnected } from "../platform/useAccount";
 
-export function ConnectionDot({ connected = false }: { connected?: boolean }) {
+export function ConnectionDot() {
+  const connected = useIsConnected();
   const label = connected ? "Connected to Tarsel" : "Not connected";
   return (
     <span

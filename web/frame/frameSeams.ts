@@ -12,7 +12,21 @@ export function openSettings(): void {
   useSettingsDialog.setState({ open: true });
 }
 
-export function closeSettings(): void {
+export const DISCARD_KEY_QUESTION = "Discard the key you have not saved yet?";
+
+// Pages raise a flag while one of their key fields holds text that is not saved.
+const unsavedKeys = new Set<string>();
+
+/** A page reports whether its key field `flag` holds unsaved text. */
+export function setUnsavedKey(flag: string, dirty: boolean): void {
+  if (dirty) unsavedKeys.add(flag);
+  else unsavedKeys.delete(flag);
+}
+
+/** Closes the dialog; with an unsaved key, only once the user agrees to lose it. */
+export function closeSettings(confirm: (question: string) => boolean = (q) => window.confirm(q)): void {
+  if (unsavedKeys.size > 0 && !confirm(DISCARD_KEY_QUESTION)) return;
+  unsavedKeys.clear();
   useSettingsDialog.setState({ open: false });
 }
 

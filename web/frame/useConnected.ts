@@ -1,5 +1,2 @@
-// Whether the home view is connected to the platform. Until the account
-// connection exists this is always false, which keeps the home view local.
-export function useConnected(): boolean {
-  return false;
-}
+// Whether the home view is connected to the platform: it follows sign-in and sign-out.
+export { useIsConnected as useConnected } from "../platform/useAccount";

@@ -1,0 +1,63 @@
+// A real tarsel-platform on a free loopback port with a data folder of its own, driven
+// through its command line.
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+
+import { ROOT, tempDir, waitFor } from "./app.ts";
+
+export const PLATFORM_BINARY =
+  process.env.TARSEL_PLATFORM_BINARY ?? join(ROOT, "build", "platform", "tarsel-platform");
+
+export interface PlatformService {
+  origin: string;
+  /** Creates an account with `credits` and returns an API key for it. */
+  createUserWithKey(email: string, credits: number): string;
+  /** Revokes every live key of the account, so the next request with one gets a 401. */
+  revokeKeys(email: string): void;
+  stop(): void;
+}
+
+export function platformServiceBuilt(): boolean {
+  return existsSync(PLATFORM_BINARY);
+}
+
+export async function startPlatformService(): Promise<PlatformService> {
+  const data = tempDir("tarsel-platform-");
+  const cli = (args: string[], input = "") =>
+    execFileSync(PLATFORM_BINARY, [...args, "--data", data], { encoding: "utf8", input }).trim();
+  // Port 0: the service picks a free one and names it in its first line.
+  const child = spawn(PLATFORM_BINARY, ["serve", "--data", data, "--listen", "127.0.0.1:0", "--quiet"], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  child.stdout.on("data", (d: Buffer) => (output += d.toString()));
+  child.stderr.on("data", (d: Buffer) => (output += d.toString()));
+  let origin = "";
+  try {
+    await waitFor("the platform service to listen", () => {
+      if (child.exitCode !== null) throw new Error(`tarsel-platform exited:\n${output}`);
+      origin = /listening on (http:\/\/\S+)/.exec(output)?.[1] ?? "";
+      return origin !== "";
+    });
+  } catch (error) {
+    child.kill("SIGTERM");
+    throw error;
+  }
+  return {
+    origin,
+    createUserWithKey(email, credits) {
+      cli(["user", "add", "--email", email, "--credits", String(credits)], "a long passphrase\n");
+      return cli(["key", "create", "--email", email]);
+    },
+    revokeKeys(email) {
+      for (const line of cli(["key", "list", "--email", email]).split("\n")) {
+        const [id, , , , , revoked] = line.split("\t");
+        if (id && revoked !== "revoked") cli(["key", "revoke", "--id", id]);
+      }
+    },
+    stop() {
+      child.kill("SIGTERM");
+    },
+  };
+}

@@ -1,0 +1,95 @@
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+
+import { ROOT, startApp, waitFor, type Browser, type RunningApp } from "../support/app.ts";
+import {
+  platformServiceBuilt,
+  startPlatformService,
+  type PlatformService,
+} from "../support/platformService.ts";
+
+const dotTitle = async (b: Browser) =>
+  (await b.$(".connection-dot")).getAttribute("title");
+
+const pill = (b: Browser) => b.$(".credits-pill");
+
+/** Every local-storage value that holds `secret`. */
+const storedCopies = (b: Browser, secret: string) =>
+  b.execute((s: string) => Object.keys(localStorage).filter((k) => localStorage.getItem(k)?.includes(s)), secret);
+
+async function openPlatformConnection(b: Browser): Promise<void> {
+  if (!(await (await b.$('[role="dialog"][aria-label="Settings"]')).isExisting())) {
+    await (await b.$('button[aria-label="Settings"]')).click();
+  }
+  await (await b.$("button=Platform Connection")).click();
+  await (await b.$("h3=Platform Connection")).waitForDisplayed();
+}
+
+async function useKey(b: Browser, key: string): Promise<void> {
+  await openPlatformConnection(b);
+  const field = await b.$('input[placeholder="…or paste an API key"]');
+  await field.setValue(key);
+  await (await b.$("button=Use key")).click();
+  await waitFor("the dot to turn connected", async () => (await dotTitle(b)) === "Connected to Tarsel");
+}
+
+// The page reaches a service on a loopback port only when it asks the native side for the
+// origin the application runs with.
+const originAtRunTime = /export\s+(async\s+)?(function|const|let)\s+loadPlatformOrigin\b/
+  .test(readFileSync(join(ROOT, "web/foundation/platformOrigin.ts"), "utf8"));
+
+const skip = !platformServiceBuilt()
+  ? "tarsel-platform is not built"
+  : !originAtRunTime && "the application does not take its platform origin at run time yet";
+
+describe("account connection", { skip }, () => {
+  let service: PlatformService;
+  let app: RunningApp;
+
+  before(async () => {
+    service = await startPlatformService();
+    process.env.TARSEL_PLATFORM_ORIGIN = service.origin;
+    app = await startApp();
+  });
+
+  after(async () => {
+    await app?.close();
+    service?.stop();
+    delete process.env.TARSEL_PLATFORM_ORIGIN;
+  });
+
+  it("signs in with a pasted key, shows the credits, and disconnects", async () => {
+    const key = service.createUserWithKey("ada@example.test", 1200);
+    const b = app.browser;
+    await (await b.$("h1=Tarsel")).waitForDisplayed();
+    assert.equal(await dotTitle(b), "Not connected");
+    assert.equal(await (await pill(b)).isExisting(), false);
+
+    await useKey(b, key);
+    await (await pill(b)).waitForDisplayed();
+    assert.match(String(await (await pill(b)).getAttribute("title")), /^1,?200 credits · .+ plan — click to manage billing$/);
+    assert.deepEqual(await storedCopies(b, key), []);
+
+    await (await b.$("button=Disconnect")).click();
+    await waitFor("the dot to turn off", async () => (await dotTitle(b)) === "Not connected");
+    assert.equal(await (await pill(b)).isExisting(), false);
+    assert.ok(await (await b.$("button=Connect to Tarsel")).isDisplayed());
+  });
+
+  it("signs out when the service refuses the stored key", async () => {
+    const key = service.createUserWithKey("bob@example.test", 50);
+    const b = app.browser;
+    await useKey(b, key);
+    service.revokeKeys("bob@example.test");
+
+    await (await b.$("button=Test connection")).click();
+    await waitFor("the dot to turn off", async () => (await dotTitle(b)) === "Not connected");
+    const error = await b.$('[role="alert"]');
+    assert.equal(
+      await error.getText(),
+      "⚠ Your Tarsel session expired - reconnect in Settings → Platform Connection.",
+    );
+  });
+});
