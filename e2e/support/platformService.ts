@@ -1,7 +1,6 @@
 // A real tarsel-platform on a free loopback port with a data folder of its own, driven
 // through its command line.
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync } from "node:fs";
 import { join } from "node:path";
 
 import { ROOT, tempDir, waitFor } from "./app.ts";
@@ -16,10 +15,6 @@ export interface PlatformService {
   /** Revokes every live key of the account, so the next request with one gets a 401. */
   revokeKeys(email: string): void;
   stop(): void;
-}
-
-export function platformServiceBuilt(): boolean {
-  return existsSync(PLATFORM_BINARY);
 }
 
 export async function startPlatformService(): Promise<PlatformService> {

@@ -1,14 +1,8 @@
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
-import { ROOT, startApp, waitFor, type Browser, type RunningApp } from "../support/app.ts";
-import {
-  platformServiceBuilt,
-  startPlatformService,
-  type PlatformService,
-} from "../support/platformService.ts";
+import { startApp, waitFor, type Browser, type RunningApp } from "../support/app.ts";
+import { startPlatformService, type PlatformService } from "../support/platformService.ts";
 
 const dotTitle = async (b: Browser) =>
   (await b.$(".connection-dot")).getAttribute("title");
@@ -35,16 +29,7 @@ async function useKey(b: Browser, key: string): Promise<void> {
   await waitFor("the dot to turn connected", async () => (await dotTitle(b)) === "Connected to Tarsel");
 }
 
-// The page reaches a service on a loopback port only when it asks the native side for the
-// origin the application runs with.
-const originAtRunTime = /export\s+(async\s+)?(function|const|let)\s+loadPlatformOrigin\b/
-  .test(readFileSync(join(ROOT, "web/foundation/platformOrigin.ts"), "utf8"));
-
-const skip = !platformServiceBuilt()
-  ? "tarsel-platform is not built"
-  : !originAtRunTime && "the application does not take its platform origin at run time yet";
-
-describe("account connection", { skip }, () => {
+describe("account connection", () => {
   let service: PlatformService;
   let app: RunningApp;
 

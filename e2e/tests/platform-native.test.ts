@@ -8,7 +8,7 @@ import type { AddressInfo } from "node:net";
 import { homedir } from "node:os";
 import { join } from "node:path";
 import { BINARY, invokeInPage, startApp, waitFor, type RunningApp } from "../support/app.ts";
-import { startPlatform, type RunningPlatform } from "../support/platform.ts";
+import { startPlatformService, type PlatformService } from "../support/platformService.ts";
 
 // The attributes the application gives its one item in the Secret Service.
 const ITEM = ["item", "session-token"];
@@ -104,11 +104,12 @@ describe("a first launch with a link", () => {
 });
 
 describe("a platform service on this machine", () => {
-  let platform: RunningPlatform;
+  let platform: PlatformService;
+  const email = "ada@example.test";
   let app: RunningApp;
   const saved = process.env.TARSEL_PLATFORM_ORIGIN;
   before(async () => {
-    platform = await startPlatform();
+    platform = await startPlatformService();
     process.env.TARSEL_PLATFORM_ORIGIN = platform.origin;
     app = await startApp();
   });
@@ -121,7 +122,7 @@ describe("a platform service on this machine", () => {
 
   it("is the origin the page is told, and the only other one it may reach", async () => {
     assert.deepEqual(await invokeInPage(app.browser, "platform_origin"), { ok: true, value: platform.origin });
-    const key = platform.createKey();
+    const key = platform.createUserWithKey(email, 42);
     // Another loopback server that answers anything: the policy must keep the page from it
     // (a no-cors request would otherwise succeed).
     let hits = 0;
@@ -136,7 +137,7 @@ describe("a platform service on this machine", () => {
         Promise.all([credits, blocked]).then(([c, b]) => done({ credits: c, elsewhere: b }));
       }, platform.origin, key, other);
     assert.deepEqual(outcome, {
-      credits: { status: 200, body: { credits: 42, plan: "self-hosted", email: platform.email } },
+      credits: { status: 200, body: { credits: 42, plan: "self-hosted", email } },
       elsewhere: "refused",
     });
     server.close();

@@ -1,34 +1,11 @@
 // What the account connection needs from the native side: the credential-store item that
 // holds the session token, the URLs opened with the application's scheme, and the
 // system browser. Kept in one place so tests replace it whole.
-import { invoke, listen } from "../foundation/ipc";
+import { invoke } from "../foundation/ipc";
 import { createWebviewWindow } from "../foundation/webviewWindow";
 
-export async function readCredential(): Promise<string | null> {
-  const value = await invoke<unknown>("credential_read");
-  return typeof value === "string" ? value : null;
-}
-
-export async function writeCredential(token: string): Promise<void> {
-  await invoke<null>("credential_write", { token });
-}
-
-export async function deleteCredential(): Promise<void> {
-  await invoke<null>("credential_delete");
-}
-
-/** The URLs that launched the application, or null. */
-export async function getCurrent(): Promise<string[] | null> {
-  const urls = await invoke<unknown>("plugin:deep-link|get_current");
-  return Array.isArray(urls) ? urls.filter((u): u is string => typeof u === "string") : null;
-}
-
-/** Calls `handler` with each batch of URLs opened while the application runs. */
-export async function onOpenUrl(handler: (urls: string[]) => void): Promise<() => void> {
-  return listen<unknown>("deep-link://new-url", (urls) => {
-    if (Array.isArray(urls)) handler(urls.filter((u): u is string => typeof u === "string"));
-  });
-}
+export { deleteCredential, readCredential, writeCredential } from "../foundation/credentialStore";
+export { getCurrent, onOpenUrl } from "../foundation/deepLink";
 
 /** Opens `url` in the system browser. */
 export async function openInBrowser(url: string): Promise<void> {

@@ -2,21 +2,14 @@
 // side may run against another one, so it is asked once before the first request.
 import * as originSetting from "../foundation/platformOrigin";
 
-type OriginLoader = () => Promise<string>;
-
 let current: string = originSetting.PLATFORM_ORIGIN;
 let loading: Promise<string> | null = null;
-
-function nativeLoader(): OriginLoader | undefined {
-  const loader = (originSetting as unknown as { loadPlatformOrigin?: OriginLoader }).loadPlatformOrigin;
-  return typeof loader === "function" ? loader : undefined;
-}
 
 /** Memoised: asks the native side once; any failure keeps the build's origin. */
 export function loadOrigin(): Promise<string> {
   loading ??= (async () => {
     try {
-      const loaded = originSetting.originOf(await nativeLoader()?.());
+      const loaded = originSetting.originOf(await originSetting.loadPlatformOrigin());
       if (loaded) current = loaded;
     } catch {
       // Without the native answer the build's origin is the one to use.
