@@ -46,7 +46,7 @@ public:
     // Plays `seconds` of a sine at `hz` (amplitude 0.5) into the sink, in the background.
     void play(double hz, double seconds, const std::string& wav) const {
         write_wav(wav, hz, seconds);
-        run("paplay -d " + name_ + " " + wav + " &");
+        std::system(("paplay -d " + name_ + " " + wav + " >/dev/null 2>&1 &").c_str());
     }
 
 private:
@@ -80,10 +80,24 @@ bool wait_for(Condition condition, std::chrono::milliseconds limit = std::chrono
     return condition();
 }
 
-// Frequency from the rising zero crossings of the middle of `samples` (16 kHz).
+// Where the tone is: the first and last sample above a quarter of its amplitude.
+std::pair<std::size_t, std::size_t> tone_span(const std::vector<float>& samples) {
+    std::size_t first = samples.size(), last = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > 0.125f) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    return {first, last};
+}
+
+// Frequency from the rising zero crossings of the middle half of the tone (16 kHz).
 double frequency_of(const std::vector<float>& samples) {
+    const auto [begin, end] = tone_span(samples);
+    if (begin >= end) return 0.0;
     std::size_t first = 0, last = 0, count = 0;
-    for (std::size_t i = samples.size() / 4; i < samples.size() * 3 / 4; ++i) {
+    for (std::size_t i = begin + (end - begin) / 4; i < begin + (end - begin) * 3 / 4; ++i) {
         if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
             if (count == 0) first = i;
             last = i;
@@ -123,14 +137,14 @@ TEST(Capture, ATonePlayedIntoTheDefaultInputComesBackAt16kHzWithItsFrequency) {
                            std::to_string(c.channels) + " | format " + c.format),
                   std::string::npos)
             << log;
-        const auto started = Clock::now();
         sink.play(1000, 1.0, testing::TempDir() + "tone.wav");
         // The level of a 0.5 sine is 4 * 0.354, capped at 1.
         EXPECT_TRUE(wait_for([&] { return state.current_level() > 0.9f; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         const auto samples = state.stop();
-        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        EXPECT_NEAR(samples.size() / 16000.0, seconds, 0.15);
+        // One second of tone is 16000 samples whatever the device's rate and channels.
+        const auto [begin, end] = tone_span(samples);
+        EXPECT_NEAR(static_cast<double>(end - begin), 16000.0, 300.0);
         EXPECT_NEAR(frequency_of(samples), 1000.0, 5.0);
         EXPECT_EQ(state.current_level(), 0.0f);
         EXPECT_EQ(error_of([&] { state.stop(); }), kNotRecording);
