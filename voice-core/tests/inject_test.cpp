@@ -114,11 +114,3 @@ TEST(Inject, ATerminalInFrontGetsControlShiftV) {
 }  // namespace
 }  // namespace tarsel::voice
 
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (!gtk_init_check(&argc, &argv)) {
-        std::fprintf(stderr, "no X display: run under with_x_server\n");
-        return 1;
-    }
-    return RUN_ALL_TESTS();
-}
