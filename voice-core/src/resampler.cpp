@@ -65,7 +65,8 @@ double table_tap(const std::vector<double>& table, int k, TablePoint at) {
 
 class Plan {
 public:
-    Plan(std::uint32_t rate, SimdLevel level) : rate_(rate), dot_(dot_for(level)) {
+    Plan(std::uint32_t rate, SimdLevel level)
+        : rate_(rate), dot_(dot_for(level)), dot4_(dot4_for(level)) {
         const double ratio = static_cast<double>(kTargetRate) / rate;
         const auto table = oversampled_table(cutoff_for(ratio));
         const std::uint32_t g = std::gcd(rate, kTargetRate);
@@ -88,30 +89,49 @@ public:
     // by `head` (zeros then the start of the input).
     void run(std::span<const float> input, std::span<const float> head, float* out,
              std::size_t from, std::size_t to) const {
-        for (std::size_t j = from; j < to; ++j) {
-            const std::uint64_t num = static_cast<std::uint64_t>(j) * rate_;
-            const std::uint64_t n0 = num / kTargetRate;
-            const std::uint64_t rem = num % kTargetRate;
-            // The taps cover input frames n0 - 255 .. n0.
-            const float* x = n0 >= kSincLength - 1
-                                 ? input.data() + (n0 - (kSincLength - 1))
-                                 : head.data() + n0;
-            if (blended_) {
-                out[j] = dot_(x, phases_.phase(rem / (kTargetRate / period_)));
-            } else {
-                const TablePoint at = table_point(rem);
-                const float a = dot_(x, phases_.phase(at.index));
-                if (at.weight == 0.0) {
-                    out[j] = a;
-                } else {
-                    const float b = dot_(x, phases_.phase(at.index + 1));
-                    out[j] = static_cast<float>(a * (1.0 - at.weight) + b * at.weight);
+        std::size_t j = from;
+        if (blended_) {
+            // Outputs `period_` apart share a phase: four of them at a time.
+            const std::size_t block = 4 * static_cast<std::size_t>(period_);
+            for (; j + block <= to; j += block) {
+                for (std::size_t r = 0; r < period_; ++r) {
+                    const float* x[4];
+                    std::size_t phase = 0;
+                    for (int i = 0; i < 4; ++i) {
+                        const std::size_t at = j + r + i * period_;
+                        x[i] = taps_input(input, head, at, phase);
+                    }
+                    float y[4];
+                    dot4_(x, phases_.phase(phase), y);
+                    for (int i = 0; i < 4; ++i) out[j + r + i * period_] = y[i];
                 }
             }
         }
+        for (; j < to; ++j) out[j] = one(input, head, j);
     }
 
 private:
+    // The first of the 256 input samples output `j` reads (input frames n0 - 255 .. n0),
+    // and, for blended filters, its phase.
+    const float* taps_input(std::span<const float> input, std::span<const float> head,
+                            std::size_t j, std::size_t& phase) const {
+        const std::uint64_t num = static_cast<std::uint64_t>(j) * rate_;
+        const std::uint64_t n0 = num / kTargetRate;
+        phase = static_cast<std::size_t>((num % kTargetRate) / (kTargetRate / period_));
+        return n0 >= kSincLength - 1 ? input.data() + (n0 - (kSincLength - 1)) : head.data() + n0;
+    }
+
+    float one(std::span<const float> input, std::span<const float> head, std::size_t j) const {
+        std::size_t phase = 0;
+        const float* x = taps_input(input, head, j, phase);
+        if (blended_) return dot_(x, phases_.phase(phase));
+        const TablePoint at = table_point(static_cast<std::uint64_t>(j) * rate_ % kTargetRate);
+        const float a = dot_(x, phases_.phase(at.index));
+        if (at.weight == 0.0) return a;
+        const float b = dot_(x, phases_.phase(at.index + 1));
+        return static_cast<float>(a * (1.0 - at.weight) + b * at.weight);
+    }
+
     template <typename Tap>
     void fill(std::size_t count, Tap tap) {
         phases_.count = count;
@@ -123,6 +143,7 @@ private:
 
     std::uint32_t rate_;
     DotFn dot_;
+    Dot4Fn dot4_;
     bool blended_ = false;
     std::uint32_t period_ = 1;
     Phases phases_;

@@ -11,6 +11,9 @@ namespace tarsel::voice {
 // x: 256 input samples (any alignment); taps: 256 filter taps, 32-byte aligned.
 using DotFn = float (*)(const float* x, const float* taps);
 DotFn dot_for(SimdLevel level);
+// Four outputs that share one filter phase: each tap is loaded once for all four.
+using Dot4Fn = void (*)(const float* const x[4], const float* taps, float out[4]);
+Dot4Fn dot4_for(SimdLevel level);
 
 template <typename T>
 struct AlignedAllocator {
