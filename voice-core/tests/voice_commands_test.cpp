@@ -6,6 +6,7 @@
 
 #include "../../src/tests/host_test_support.hpp"
 #include "models.hpp"
+#include "plugins/global_shortcut_plugin.hpp"
 
 namespace tarsel::voice {
 namespace {
@@ -18,7 +19,10 @@ struct Fixture {
     shell::CommandRegistry registry;
     shell::EventHub events;
     VoiceState state{[]() -> std::unique_ptr<Capture> { throw shell::CommandError(kNoInputDevice); }};
-    Fixture() { register_voice_commands(registry, events, state); }
+    Fixture() {
+        register_voice_commands(registry, events, state);
+        plugins::register_global_shortcut_plugin(registry, events);
+    }
 
     // Decodes and runs `name`: its result, or the text it failed with.
     std::variant<shell::CommandResult, std::string> call(const std::string& name, const Json& args) {
@@ -63,6 +67,10 @@ TEST(VoiceCommands, EveryBadArgumentIsRefusedBeforeTheCommandRuns) {
         {"inject_text",        R"({"text":"hi","restoreDelayMs":1.5})",    "restoreDelayMs"},
         {"inject_text",        R"({"text":"hi","restoreDelayMs":"100"})",  "restoreDelayMs"},
         {"inject_text",        R"({"text":"hi","restoreDelayMs":4294967296})", "restoreDelayMs"},
+        {"plugin:global-shortcut|register",      R"({"shortcuts":"Ctrl+K"})",  "shortcuts"},
+        {"plugin:global-shortcut|register",      R"({"shortcuts":["Ctrl+K",3]})", "shortcuts"},
+        {"plugin:global-shortcut|unregister",    R"({})",                       "shortcuts"},
+        {"plugin:global-shortcut|is_registered", R"({"shortcut":null})",        "shortcut"},
     };
     // clang-format on
     Fixture f;
