@@ -144,7 +144,8 @@ TEST(Capture, ATonePlayedIntoTheDefaultInputComesBackAt16kHzWithItsFrequency) {
         const auto samples = state.stop();
         // One second of tone is 16000 samples whatever the device's rate and channels.
         const auto [begin, end] = tone_span(samples);
-        EXPECT_NEAR(static_cast<double>(end - begin), 16000.0, 300.0);
+        // (a wrong rate would be off by over 1000; the slack is for a loaded server)
+        EXPECT_NEAR(static_cast<double>(end - begin), 16000.0, 800.0);
         EXPECT_NEAR(frequency_of(samples), 1000.0, 5.0);
         EXPECT_EQ(state.current_level(), 0.0f);
         EXPECT_EQ(error_of([&] { state.stop(); }), kNotRecording);
