@@ -135,7 +135,7 @@ void resampling(std::uint32_t rate, double seconds) {
     }
     std::vector<float> sox;
     const double t_soxr = best_seconds(3, [&] { sox = soxr_hq(stereo, rate); });
-    std::printf("  libsoxr HQ, 8192-frame chunks  %7.3f s  (%6.0fx real time)  ours(1 thread) is %.2fx faster\n",
+    std::printf("  libsoxr HQ, 8192-frame chunks  %7.3f s  (%6.0fx real time)  speed of ours (1 thread) relative to it: %.2fx\n",
                 t_soxr, seconds / t_soxr, t_soxr / ours_1);
     // libsamplerate's best sinc is slow: measured on a tenth, scaled.
     const double src_seconds = std::min(seconds, 60.0);

@@ -91,19 +91,35 @@ public:
              std::size_t from, std::size_t to) const {
         std::size_t j = from;
         if (blended_) {
-            // Outputs `period_` apart share a phase: four of them at a time.
+            // Outputs `period_` apart share a phase and sit `stride` input frames apart:
+            // four of them at a time. Positions advance by addition (no division per output).
             const std::size_t block = 4 * static_cast<std::size_t>(period_);
+            const std::size_t stride = static_cast<std::size_t>(period_) * rate_ / kTargetRate;
+            const std::uint64_t whole = rate_ / kTargetRate, part = rate_ % kTargetRate;
+            const std::uint64_t per_phase = kTargetRate / period_;
             for (; j + block <= to; j += block) {
+                std::uint64_t n0 = static_cast<std::uint64_t>(j) * rate_ / kTargetRate;
+                std::uint64_t rem = static_cast<std::uint64_t>(j) * rate_ % kTargetRate;
                 for (std::size_t r = 0; r < period_; ++r) {
                     const float* x[4];
-                    std::size_t phase = 0;
-                    for (int i = 0; i < 4; ++i) {
-                        const std::size_t at = j + r + i * period_;
-                        x[i] = taps_input(input, head, at, phase);
+                    const std::size_t phase = static_cast<std::size_t>(rem / per_phase);
+                    if (n0 >= kSincLength - 1) {
+                        x[0] = input.data() + (n0 - (kSincLength - 1));
+                        for (int i = 1; i < 4; ++i) x[i] = x[0] + i * stride;
+                    } else {
+                        std::size_t unused = 0;
+                        for (int i = 0; i < 4; ++i)
+                            x[i] = taps_input(input, head, j + r + i * period_, unused);
                     }
                     float y[4];
                     dot4_(x, phases_.phase(phase), y);
                     for (int i = 0; i < 4; ++i) out[j + r + i * period_] = y[i];
+                    n0 += whole;
+                    rem += part;
+                    if (rem >= kTargetRate) {
+                        rem -= kTargetRate;
+                        ++n0;
+                    }
                 }
             }
         }
