@@ -60,24 +60,18 @@ std::vector<float> soxr_hq(const std::vector<float>& stereo, std::uint32_t rate)
     std::vector<float> out(mono.size() * kTargetRate / rate + 1024);
     std::size_t written = 0;
     constexpr std::size_t chunk = 8192;
-    for (std::size_t at = 0; at <= mono.size(); at += chunk) {
-        const bool last = at + chunk > mono.size();
-        std::size_t used = 0, done = 0;
-        soxr_process(soxr, last ? nullptr : mono.data() + at, last ? 0 : chunk, &used,
-                     out.data() + written, out.size() - written, &done);
+    std::size_t done = 0;
+    for (std::size_t at = 0; at < mono.size(); at += chunk) {
+        const std::size_t n = std::min(chunk, mono.size() - at);
+        soxr_process(soxr, mono.data() + at, n, nullptr, out.data() + written,
+                     out.size() - written, &done);
         written += done;
-        if (last) {
-            // Drain what the filter still holds.
-            for (;;) {
-                soxr_process(soxr, nullptr, 0, nullptr, out.data() + written, out.size() - written, &done);
-                if (done == 0) break;
-                written += done;
-            }
-        }
     }
-    if (mono.size() % chunk != 0) {
-        // the last partial chunk
-    }
+    // End of input: drain what the filter still holds.
+    do {
+        soxr_process(soxr, nullptr, 0, nullptr, out.data() + written, out.size() - written, &done);
+        written += done;
+    } while (done > 0 && written < out.size());
     soxr_delete(soxr);
     out.resize(written);
     return out;
