@@ -3,6 +3,7 @@
 #include "app/application.hpp"
 #include "pty_plugin.hpp"
 #include "shell/event_hub.hpp"
+#include "voice_commands.hpp"
 
 int main(int argc, char** argv) {
     return tarsel::app::run_application(
@@ -17,5 +18,7 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "[pty] the page went away; ended %zu terminal(s)\n",
                                  ended);
             });
+            tarsel::voice::register_voice_commands(registry, events,
+                                                   tarsel::voice::app_voice_state());
         }});
 }

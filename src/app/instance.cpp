@@ -11,6 +11,7 @@
 #include "plugins/dialog_plugin.hpp"
 #include "plugins/event_plugin.hpp"
 #include "plugins/fs_plugin.hpp"
+#include "plugins/global_shortcut_plugin.hpp"
 #include "plugins/notification_plugin.hpp"
 #include "plugins/opener_plugin.hpp"
 #include "plugins/path_plugin.hpp"
@@ -46,6 +47,7 @@ void register_commands(Instance& self, const std::vector<PluginSetup>& plugins) 
     plugins::register_notification_plugin(self.registry);
     plugins::register_deep_link_plugin(self.registry, self.deep_links);
     plugins::register_opener_plugin(self.registry);
+    plugins::register_global_shortcut_plugin(self.registry, self.events);
     plugins::register_process_plugin(self.registry, self.plugin_context);
     plugins::register_webview_plugin(self.registry, self.plugin_context);
     plugins::register_fs_plugin(self.registry, self.plugin_context);

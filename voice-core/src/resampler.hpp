@@ -1,0 +1,47 @@
+#pragma once
+// Band-limited sinc resampling of a whole mono recording to 16 kHz in one pass.
+//
+// The filter: 256 taps of a windowed sinc (Blackman-Harris squared), tabulated 256 times
+// per input sample and read between table points by linear interpolation; the cutoff is
+// 0.95 of the lower of the two Nyquist frequencies. Output frame j sits at input position
+// j * rate / 16000, delayed by half the filter (128 input frames); nothing is padded or
+// trimmed, so the output holds floor(frames * 16000 / rate) frames.
+//
+// The work is a dot product of 256 input samples with one filter phase per output frame.
+// Rates whose ratio to 16000 has a small denominator (all the usual ones) get one blended
+// phase per output position, computed once; the others blend two table phases per output.
+// The dot product uses AVX2+FMA or SSE where the processor has them (chosen at run time).
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarsel::voice {
+
+inline constexpr std::uint32_t kTargetRate = 16000;
+inline constexpr int kSincLength = 256;
+inline constexpr int kOversampling = 256;
+inline constexpr double kCutoff = 0.95;
+
+enum class SimdLevel { Scalar, Sse, Avx2 };
+
+// The best level this processor runs.
+SimdLevel detect_simd();
+const char* simd_name(SimdLevel level);
+
+// Cutoff as a fraction of the input Nyquist frequency, for output/input ratio `ratio`.
+double cutoff_for(double ratio);
+
+// The windowed sinc at offset t (input samples) from the centre, for `cutoff`.
+double sinc_kernel(double t, double cutoff);
+
+// Throws std::invalid_argument (its text is the command's failure) for a zero rate.
+// `threads` > 1 splits long recordings between threads.
+std::vector<float> resample_to_16k(std::span<const float> mono, std::uint32_t rate,
+                                   SimdLevel level = detect_simd(), unsigned threads = 1);
+
+// Averages each group of `channels` interleaved values (a final short group is still
+// divided by `channels`); one channel is returned as is.
+std::vector<float> mix_to_mono(std::span<const float> interleaved, std::uint16_t channels);
+
+}  // namespace tarsel::voice
