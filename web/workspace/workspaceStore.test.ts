@@ -10,6 +10,19 @@ import type { Pane } from "./records";
 import { agent, recordingSync } from "./testFixtures";
 import { createWorkspaceStore, type WorkspaceState } from "./workspaceStore";
 
+const git = vi.hoisted(() => ({
+  createWorktree: vi.fn(),
+  removeWorktree: vi.fn(),
+  deleteBranch: vi.fn(),
+  runGit: vi.fn(),
+}));
+vi.mock("../git/worktrees", () => ({
+  createWorktree: git.createWorktree,
+  removeWorktree: git.removeWorktree,
+}));
+vi.mock("../git/gitLayer", () => ({ deleteBranch: git.deleteBranch }));
+vi.mock("../git/gitRun", () => ({ runGit: git.runGit }));
+
 type Store = ReturnType<typeof createWorkspaceStore>;
 
 let calls: string[];
@@ -473,5 +486,61 @@ describe("panes", () => {
     const before = store.getState().activeTab();
     store.getState().splitActivePane("/w");
     expect(store.getState().activeTab()).toBe(before);
+  });
+});
+
+describe("launchAgentInWorktree", () => {
+  const claude = { name: "Claude Code", cliCommand: "claude" };
+  const made = { path: "/r-worktrees/tarsel-x", branch: "tarsel/x", head: "abc1234" };
+  const branchLookup = (code: number) => ({ stdout: "", stderr: "", code, success: code === 0 });
+
+  beforeEach(() => {
+    for (const fn of Object.values(git)) fn.mockReset();
+    git.createWorktree.mockResolvedValue(made);
+    git.removeWorktree.mockResolvedValue({ removed: true, dirtyBlocked: false });
+    git.deleteBranch.mockResolvedValue(undefined);
+    git.runGit.mockResolvedValue(branchLookup(1));
+  });
+
+  it("places the agent in the new worktree and records it on the pane and in the session", async () => {
+    const store = launched();
+    await expect(store.getState().launchAgentInWorktree(claude, "/r", "tarsel/x")).resolves.toBe(made.path);
+    const s = store.getState();
+    const placed = s.panes().find((p) => p.id === s.activePaneId());
+    expect(placed).toMatchObject({ cwd: made.path, agentConfig: claude });
+    expect(placed?.worktree).toEqual({ repoPath: "/r", branch: "tarsel/x", path: made.path });
+    expect(JSON.stringify(stored().lastSession)).toContain(made.path);
+    expect(git.createWorktree).toHaveBeenCalledWith("/r", "tarsel/x");
+    expect(git.removeWorktree).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["a new branch", branchLookup(1), true, true],
+    ["a branch the user already had", branchLookup(0), true, false],
+    ["an unreadable branch list", branchLookup(128), true, false],
+    ["a worktree that will not go", branchLookup(1), false, true],
+  ])("with no free pane undoes what it made (%s) and says so", async (_, lookup, removes, deletes) => {
+    git.runGit.mockResolvedValue(lookup);
+    if (!removes) git.removeWorktree.mockRejectedValue(new Error("locked"));
+    const store = launched();
+    store.getState().setPanes(busy(16), "sixteen");
+    const before = store.getState().activeTab();
+    await expect(store.getState().launchAgentInWorktree(claude, "/r", "tarsel/x")).rejects.toThrow(
+      "No free pane to launch the agent in. Close a pane or open a new tab, then try again.",
+    );
+    expect(git.removeWorktree).toHaveBeenCalledWith("/r", made.path, { force: true });
+    expect(git.deleteBranch.mock.calls).toEqual(deletes ? [["/r", "tarsel/x"]] : []);
+    expect(store.getState().activeTab()).toBe(before);
+  });
+
+  it("passes a failed worktree creation on unchanged and places nothing", async () => {
+    git.createWorktree.mockRejectedValue(new Error("Worktree path already exists: /r-worktrees/tarsel-x"));
+    const store = launched();
+    const before = store.getState().activeTab();
+    await expect(store.getState().launchAgentInWorktree(claude, "/r", "tarsel/x")).rejects.toThrow(
+      "Worktree path already exists: /r-worktrees/tarsel-x",
+    );
+    expect(store.getState().activeTab()).toBe(before);
+    expect(git.removeWorktree).not.toHaveBeenCalled();
   });
 });

@@ -4,6 +4,9 @@
 import { create } from "zustand";
 
 import { makeId } from "../foundation/ids";
+import { deleteBranch } from "../git/gitLayer";
+import { runGit } from "../git/gitRun";
+import { createWorktree, removeWorktree } from "../git/worktrees";
 import { shellPlatform } from "../foundation/platform";
 import {
   loadSettings,
@@ -14,7 +17,13 @@ import {
 import { createSettingsActions, type SettingsActions } from "../foundation/settingsActions";
 import { layoutById, isLayoutId } from "./layouts";
 import { notifyPaneRenamed } from "./paneRenames";
-import { cliPane, launchedTab, placeAgentPane, placeCliPane } from "./placement";
+import {
+  cliPane,
+  launchedTab,
+  NO_FREE_PANE_MESSAGE,
+  placeAgentPane,
+  placeCliPane,
+} from "./placement";
 import { clearTasksProject, syncTabProject } from "./projectSync";
 import { addRecent, presetsFrom, recentFromLaunch, recentsFrom, withoutProject } from "./recents";
 import type {
@@ -81,6 +90,11 @@ export interface WorkspaceActions {
   launchCliInPane(options: LaunchCliOptions): string;
   /** Places an agent pane in the active tab; its id, or null when the tab is full. */
   launchAgentPane(agent: AgentConfig, folder?: string): string | null;
+  /**
+   * Creates a worktree on `branch` and places the agent's pane in it; the worktree's path.
+   * With no free pane nothing is left behind and it throws NO_FREE_PANE_MESSAGE.
+   */
+  launchAgentInWorktree(agent: AgentConfig, repoPath: string, branch: string): Promise<string>;
   /** Attaches a worktree to a pane of any tab. */
   setPaneWorktree(paneId: string, worktree: WorktreeAttachment): void;
   setLayout(layoutId: string, folder?: string): void;
@@ -111,9 +125,6 @@ export interface WorkspaceActions {
   clearPendingPanel(): void;
   /** In the workspace view, saves every tab as the session to rebuild next start. */
   saveWorkspaceSession(): void;
-  // launchAgentInWorktree joins these once the git layer exists: create the
-  // worktree, launchAgentPane in it (null: remove the worktree and throw
-  // NO_FREE_PANE_MESSAGE of ./placement), then setPaneWorktree.
 }
 
 export type WorkspaceState = SettingsFields &
@@ -285,6 +296,21 @@ function workspaceActions(set: SetState, get: GetState): WorkspaceActions {
       return placed?.paneId ?? null;
     },
 
+    async launchAgentInWorktree(agent, repoPath, branch) {
+      // A branch that was there before the worktree is the user's: only a new one is undone.
+      const existed = await branchExists(repoPath, branch);
+      const created = await createWorktree(repoPath, branch);
+      const paneId = get().launchAgentPane(agent, created.path);
+      if (paneId === null) {
+        await removeWorktree(repoPath, created.path, { force: true }).catch(() => undefined);
+        if (!existed) await deleteBranch(repoPath, created.branch).catch(() => undefined);
+        throw new Error(NO_FREE_PANE_MESSAGE);
+      }
+      get().setPaneWorktree(paneId, { repoPath, branch: created.branch, path: created.path });
+      save();
+      return created.path;
+    },
+
     setPaneWorktree(paneId, worktree) {
       const tab = tabHolding(paneId);
       if (!tab) return;
@@ -420,6 +446,16 @@ function workspaceActions(set: SetState, get: GetState): WorkspaceActions {
       write();
     },
   };
+}
+
+/** Whether the repository has the local branch; true when that cannot be told. */
+async function branchExists(repo: string, branch: string): Promise<boolean> {
+  try {
+    const result = await runGit(repo, ["rev-parse", "--verify", "--quiet", `refs/heads/${branch}`]);
+    return result.success || result.code !== 1;
+  } catch {
+    return true;
+  }
 }
 
 /** A store loaded from local storage, its last session rebuilt. */
