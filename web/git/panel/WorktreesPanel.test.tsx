@@ -26,6 +26,7 @@ const git = vi.hoisted(() => ({
   removeWorktree: vi.fn(),
   cleanupAfterWorktree: vi.fn(),
   restore: vi.fn(),
+  diffSinceCheckpoint: vi.fn(),
   checkpoints: [] as CheckpointRecord[],
   openUrl: vi.fn(),
 }));
@@ -45,7 +46,7 @@ vi.mock("../checkpointStore", () => ({
   restore: git.restore,
   cleanupAfterWorktree: git.cleanupAfterWorktree,
 }));
-vi.mock("../checkpoints", () => ({ diffSinceCheckpoint: vi.fn() }));
+vi.mock("../checkpoints", () => ({ diffSinceCheckpoint: git.diffSinceCheckpoint }));
 vi.mock("../../foundation/opener", () => ({ openUrl: git.openUrl }));
 // The editor needs a real browser: the diff reports a cursor on line 12 instead.
 vi.mock("./DiffView", () => ({
@@ -283,12 +284,28 @@ describe("the review", () => {
 });
 
 describe("checkpoints", () => {
+  const checkpoint = (oid: string, label: string, at: number): CheckpointRecord => ({
+    oid, seq: 1, label, command: label, at,
+  });
+
+  it("opens the diff since a checkpoint, and closes it with git's message when that fails", async () => {
+    git.checkpoints = [checkpoint("c1", "make", Date.now())];
+    git.diffSinceCheckpoint.mockResolvedValueOnce([]).mockRejectedValueOnce(new Error("fatal: bad object c1"));
+    render(<WorktreesPanel />);
+    await click(await screen.findByRole("button", { name: "1 checkpoint" }));
+    await click(screen.getByRole("button", { name: "Diff since checkpoint" }));
+    expect(screen.getByRole("region", { name: "Checkpoint diff" }).textContent).toContain("Changes since “make”");
+    expect(await screen.findByText("No changes since this checkpoint.")).toBeTruthy();
+    await click(screen.getByRole("button", { name: "Close checkpoint diff" }));
+    await click(screen.getByRole("button", { name: "Diff since checkpoint" }));
+    expect(await screen.findByText("fatal: bad object c1")).toBeTruthy();
+    expect(screen.queryByRole("region", { name: "Checkpoint diff" })).toBeNull();
+    expect(git.diffSinceCheckpoint).toHaveBeenCalledWith(WT, "c1");
+  });
+
   it("lists them newest first and shows a refused restore as the setting to turn on", async () => {
     const now = Date.now();
-    git.checkpoints = [
-      { oid: "c1", seq: 1, label: "echo a > a.txt", command: "echo a > a.txt", at: now - 125_000 },
-      { oid: "c2", seq: 2, label: "rm x.txt", command: "rm x.txt", at: now - 2_000 },
-    ];
+    git.checkpoints = [checkpoint("c1", "echo a > a.txt", now - 125_000), checkpoint("c2", "rm x.txt", now - 2_000)];
     useWorkspaceStore.setState({ checkpointRestore: true });
     git.restore.mockRejectedValue(new Error("restore-disabled"));
     render(<WorktreesPanel />);

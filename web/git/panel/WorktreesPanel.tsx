@@ -206,7 +206,7 @@ export function WorktreesPanel() {
             hint="Launch a task agent with “Isolated worktree” and it appears here, with its own branch + directory, safe to run in parallel."
           />
         )}
-        {loadState === "loading" && worktrees.length === 0 && <p className="hv-wt-files-empty">Loading…</p>}
+        {loadState === "loading" && worktrees.length === 0 && <p className="hv-wt-loading">Loading…</p>}
         {worktrees.length > 0 && (
           <ul className="hv-wt-list" aria-label="Worktree list">
             {worktrees.map((worktree) => (
