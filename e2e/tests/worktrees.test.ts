@@ -70,7 +70,9 @@ describe("an agent in an isolated worktree", () => {
     await press(b, "Create");
 
     // The panel gives way to the terminals, where the agent's pane runs its command.
-    await waitFor("the agent's terminal", async () => (await count(b, ".xterm")) === 2, 20000);
+    const started = await waitFor("the agent's terminal or an error", async () =>
+      (await count(b, ".xterm")) === 2 ? "started" : (await alertText(b)) || undefined, 20000);
+    assert.equal(started, "started");
     const listed = await waitFor("the new worktree", () => {
       const paths = git(repo, "worktree", "list", "--porcelain").split("\n")
         .filter((line) => line.startsWith("worktree ")).map((line) => line.slice(9));

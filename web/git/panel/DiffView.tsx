@@ -23,6 +23,8 @@ export function DiffView({ path, original, modified, onCursorLine }: DiffViewPro
   const theme = useWorkspaceStore((state) => themeOrDefault(state.themeName).editorTheme);
   const fontSize = useWorkspaceStore((state) => state.fontSize);
   const fontFamily = useWorkspaceStore((state) => state.fontFamily);
+  /** The editor while it lives: unmounting disposes it before the models are let go. */
+  const live = useRef<editor.IStandaloneDiffEditor | null>(null);
   const cursorRef = useRef(onCursorLine);
   cursorRef.current = onCursorLine;
 
@@ -40,8 +42,10 @@ export function DiffView({ path, original, modified, onCursorLine }: DiffViewPro
     const cursor = created.getModifiedEditor().onDidChangeCursorPosition((event) => {
       cursorRef.current?.(event.position.lineNumber);
     });
+    live.current = created;
     setDiff(created);
     return () => {
+      live.current = null;
       cursor.dispose();
       setDiff(null);
       created.dispose();
@@ -65,7 +69,7 @@ export function DiffView({ path, original, modified, onCursorLine }: DiffViewPro
     diff.setModel(models);
     cursorRef.current?.(null);
     return () => {
-      diff.setModel(null);
+      if (live.current === diff) diff.setModel(null);
       models.original.dispose();
       models.modified.dispose();
     };

@@ -8,7 +8,7 @@ import type { Pane } from "../../workspace/records";
 import { tab } from "../../workspace/testFixtures";
 import { useWorkspaceStore } from "../../workspace/workspaceStore";
 import type { CheckpointRecord, DiffEntry, WorktreeStatus } from "../types";
-import { WorktreesPanel } from "./WorktreesPanel";
+import { resetWorktreesPanelForTests, WorktreesPanel } from "./WorktreesPanel";
 
 const git = vi.hoisted(() => ({
   isGitRepo: vi.fn(),
@@ -78,6 +78,7 @@ function openWorkspace(agentInside = true, panes: Pane[] = [{ id: "pane-shell", 
 beforeEach(() => {
   for (const fn of Object.values(git)) if (typeof fn === "function") fn.mockReset();
   git.checkpoints = [];
+  resetWorktreesPanelForTests();
   git.isGitRepo.mockResolvedValue(true);
   git.listWorktreeStatus.mockResolvedValue(worktrees);
   git.currentBranch.mockResolvedValue("main");
@@ -188,7 +189,9 @@ describe("a terminal inside the worktree", () => {
       "blocks merging before anything is committed",
       async () => {
         await openReview();
-        await click(screen.getByRole("button", { name: "Commit & Merge" }));
+        cleanup();
+        render(<WorktreesPanel />);
+        await click(await screen.findByRole("button", { name: "Commit & Merge" }));
       },
       "A terminal is open inside this worktree. Close it before merging (its working directory is about to be removed).",
     ],

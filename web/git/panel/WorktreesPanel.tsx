@@ -30,6 +30,19 @@ export const REMOVE_GUARD = "A terminal is open inside this worktree. Close it b
 const dirtyMessage = (path: string) =>
   `"${lastPathComponent(path)}" has uncommitted changes. ${FORCE_HINT} them and force-remove, or open Review to merge/commit first.`;
 
+interface UnderReview {
+  repo: string;
+  path: string;
+  branch: string;
+}
+
+// The review stays open while the user looks at the terminals and comes back.
+let rememberedReview: UnderReview | null = null;
+
+export function resetWorktreesPanelForTests(): void {
+  rememberedReview = null;
+}
+
 interface RestoreAsk {
   worktreePath: string;
   checkpoint: CheckpointRecord;
@@ -42,7 +55,12 @@ export function WorktreesPanel() {
   const [loadState, setLoadState] = useState<LoadState>("idle");
   const [worktrees, setWorktrees] = useState<WorktreeStatus[]>([]);
   const [error, setError] = useState<string | null>(null);
-  const [review, setReview] = useState<{ path: string; branch: string } | null>(null);
+  const [remembered, setRemembered] = useState<UnderReview | null>(rememberedReview);
+  const review = remembered !== null && remembered.repo === repo ? remembered : null;
+  const setReview = useCallback((next: UnderReview | null) => {
+    rememberedReview = next;
+    setRemembered(next);
+  }, []);
   const [adding, setAdding] = useState(false);
   const [restoreAsk, setRestoreAsk] = useState<RestoreAsk | null>(null);
   const [restoring, setRestoring] = useState(false);
@@ -71,7 +89,6 @@ export function WorktreesPanel() {
   }, [repo]);
 
   useEffect(() => {
-    setReview(null);
     setError(null);
     void reload();
   }, [reload]);
@@ -220,7 +237,7 @@ export function WorktreesPanel() {
                 onReview={() => {
                   if (!worktree.branch) return;
                   setError(null);
-                  setReview({ path: worktree.path, branch: worktree.branch });
+                  if (repo) setReview({ repo, path: worktree.path, branch: worktree.branch });
                 }}
                 onRemove={() => void remove(worktree)}
                 onDiff={(checkpoint) =>
