@@ -1,5 +1,5 @@
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { homedir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -81,6 +81,19 @@ describe("files from the page", () => {
 
     assert.equal(readFileSync(key, "utf8"), "PRIVATE KEY\n");
     assert.throws(() => readFileSync(join(HOME, ".ssh", "authorized_keys")));
+  });
+
+  it("copies a secret file keeping its mode, never over what exists", async () => {
+    const from = join(WORK, ".env");
+    writeFileSync(from, "TOKEN=1\n", { mode: 0o600 });
+    mkdirSync(join(WORK, "wt"));
+    const to = join(WORK, "wt", ".env");
+    assert.deepEqual(await invokeInPage(app.browser, "plugin:fs|copy_file", { from, to }), { ok: true, value: null });
+    assert.equal(readFileSync(to, "utf8"), "TOKEN=1\n");
+    assert.equal(statSync(to).mode & 0o777, 0o600);
+    assert.deepEqual(await invokeInPage(app.browser, "plugin:fs|copy_file", { from: join(WORK, "notes.txt"), to }),
+      { ok: false, message: `cannot copy "${join(WORK, "notes.txt")}" to "${to}": File exists` });
+    assert.equal(readFileSync(to, "utf8"), "TOKEN=1\n");
   });
 
   it("reports a burst of changes under a watched folder as one event", async () => {

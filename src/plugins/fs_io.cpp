@@ -342,4 +342,44 @@ void fs_rename(const std::string& from, const std::string& to, const std::string
         fail_rename(errno);
 }
 
+void fs_copy_file(const std::string& from, const std::string& to, const std::string& shown_from,
+                  const std::string& shown_to) {
+    const auto fail_copy = [&](int err) {
+        throw CommandError("cannot copy " + quoted(shown_from) + " to " + quoted(shown_to) + ": " +
+                           os_error_text(err));
+    };
+    const Parent source_dir = open_parent(from, "copy", shown_from);
+    // O_NONBLOCK: a named pipe swapped in is not waited for; it fails the regular-file check.
+    Fd source(::openat(source_dir.dir.get(), source_dir.name.c_str(),
+                       O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (source.get() < 0) fail_copy(errno);
+    struct stat st {};
+    if (::fstat(source.get(), &st) != 0) fail_copy(errno);
+    if (S_ISDIR(st.st_mode)) fail_copy(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        throw CommandError("cannot copy " + quoted(shown_from) + ": not a regular file");
+    const Parent target_dir = open_parent(to, "copy", shown_to);
+    // Owner-only until the content is in, so a secret is never readable by others
+    // meanwhile; O_EXCL with O_NOFOLLOW refuses whatever exists at `to`, a link included.
+    Fd target(::openat(target_dir.dir.get(), target_dir.name.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (target.get() < 0) fail_copy(errno);
+    int err = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        if ((err = write_all(target.get(), std::string_view(buffer, static_cast<std::size_t>(n)))))
+            break;
+    }
+    if (!err && ::fchmod(target.get(), st.st_mode & 07777) != 0) err = errno;
+    if (!err) err = target.close();
+    if (err) {
+        ::unlinkat(target_dir.dir.get(), target_dir.name.c_str(), 0);
+        fail_copy(err);
+    }
+}
+
 }  // namespace tarsel::plugins

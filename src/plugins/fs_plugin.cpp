@@ -290,6 +290,20 @@ void register_fs_plugin(shell::CommandRegistry& registry, shell::EventHub& event
         });
     });
 
+    add(registry, state, "copy_file", io,
+        [](ArgReader& args, const std::shared_ptr<FsState>& state) {
+            std::string from = args.string("from");
+            std::string to = args.string("to");
+            return CommandWork([state, from, to]() -> CommandResult {
+                const FsScope scope = state->scope();
+                // A linked source is copied as the file it points at; a link at the target
+                // is never followed (and is refused as existing).
+                fs_copy_file(scope.check(from, FsFollow::All).path,
+                             scope.check(to, FsFollow::KeepLast).path, from, to);
+                return Json();
+            });
+        });
+
     add(registry, state, "watch", io, [](ArgReader& args, const std::shared_ptr<FsState>& state) {
         std::vector<std::string> paths = args.string_list("paths");
         if (paths.empty()) args.fail("paths", "expected at least one path");

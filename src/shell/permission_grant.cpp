@@ -20,9 +20,9 @@ constexpr std::array kGrant{
     PluginGrant{"deep-link", "get_current"},
     PluginGrant{"dialog", "message open save"},
     PluginGrant{"event", "emit emit_to listen unlisten"},
-    PluginGrant{"fs", "exists mkdir open read_dir read_file read_text_file read_text_file_lines "
-                      "read_text_file_lines_next remove rename unwatch watch write write_file "
-                      "write_text_file"},
+    PluginGrant{"fs", "copy_file exists mkdir open read_dir read_file read_text_file "
+                      "read_text_file_lines read_text_file_lines_next remove rename unwatch watch "
+                      "write write_file write_text_file"},
     PluginGrant{"global-shortcut", "is_registered register unregister"},
     PluginGrant{"image", "from_bytes from_path new rgba size"},
     PluginGrant{"menu", "append create_default get insert is_checked is_enabled items new popup "

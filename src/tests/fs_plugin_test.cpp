@@ -136,6 +136,12 @@ TEST_F(FsPluginTest, RefusedCallsTouchNothing) {
         {"rename",
          {{"oldPath", at("plant")}, {"newPath", at(".config")}},
          "\"" + at(".config") + "\"" + kHolds},
+        {"copy_file",
+         {{"from", at(".ssh/id_rsa")}, {"to", at("stolen")}},
+         "\"" + at(".ssh/id_rsa") + "\"" + kProtected},
+        {"copy_file",
+         {{"from", at("notes.txt")}, {"to", at("link_ssh/authorized_keys")}},
+         "\"" + at("link_ssh/authorized_keys") + "\"" + kProtected},
         {"watch", {{"paths", {at(".ssh")}}}, "\"" + at(".ssh") + "\"" + kProtected},
         {"read_dir",
          {{"path", (dir / "outside").string()}},
@@ -151,6 +157,50 @@ TEST_F(FsPluginTest, RefusedCallsTouchNothing) {
     EXPECT_EQ(slurp(home / "plant" / "gh" / "hosts.yml"), "planted");
     EXPECT_FALSE(fs::exists(home / "stolen"));
     EXPECT_FALSE(fs::exists(home / ".config"));
+}
+
+// A copied secret keeps its owner-only mode; nothing in the way of the copy is replaced.
+TEST_F(FsPluginTest, CopyFileKeepsTheModeAndNeverReplaces) {
+    put(home / "app" / ".env", "TOKEN=1\n");
+    fs::permissions(home / "app" / ".env", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(home / "wt");
+    EXPECT_EQ(json("copy_file", {{"from", at("app/.env")}, {"to", at("wt/.env")}}), Json());
+    EXPECT_EQ(slurp(home / "wt" / ".env"), "TOKEN=1\n");
+    EXPECT_EQ(fs::status(home / "wt" / ".env").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // A linked env file is copied as the file it points at.
+    fs::create_symlink(home / "app" / ".env", home / "app" / ".env.local");
+    EXPECT_EQ(json("copy_file", {{"from", at("app/.env.local")}, {"to", at("wt/.env.local")}}),
+              Json());
+    EXPECT_FALSE(fs::is_symlink(home / "wt" / ".env.local"));
+    EXPECT_EQ(slurp(home / "wt" / ".env.local"), "TOKEN=1\n");
+
+    put(home / "wt" / "kept", "mine");
+    fs::create_symlink(home / "notes.txt", home / "wt" / "link");
+    struct Case {
+        const char* from;
+        const char* to;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"app/.env", "wt/kept",
+         "cannot copy \"" + at("app/.env") + "\" to \"" + at("wt/kept") + "\": File exists"},
+        {"app/.env", "wt/link",
+         "cannot copy \"" + at("app/.env") + "\" to \"" + at("wt/link") + "\": File exists"},
+        {"app/none", "wt/none",
+         "cannot copy \"" + at("app/none") + "\" to \"" + at("wt/none") +
+             "\": No such file or directory"},
+        {"app", "wt/dir",
+         "cannot copy \"" + at("app") + "\" to \"" + at("wt/dir") + "\": Is a directory"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal("copy_file", {{"from", at(c.from)}, {"to", at(c.to)}}), c.message)
+            << c.to;
+    EXPECT_EQ(slurp(home / "wt" / "kept"), "mine");
+    EXPECT_EQ(slurp(home / "notes.txt"), "notes");
+    EXPECT_FALSE(fs::exists(home / "wt" / "none"));
+    EXPECT_FALSE(fs::exists(home / "wt" / "dir"));
 }
 
 // A file's bytes hold their share of the read budget until the result is let go (sent to

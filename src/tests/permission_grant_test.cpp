@@ -13,6 +13,7 @@ TEST(PermissionGrant, OnlyExactlyNamedPluginCommandsAreGranted) {
     };
     const Case cases[] = {
         {"plugin:fs|read_dir", true, true},
+        {"plugin:fs|copy_file", true, true},
         {"plugin:pty|spawn", true, true},
         {"plugin:window|start_dragging", true, true},
         {"plugin:deep-link|get_current", true, true},

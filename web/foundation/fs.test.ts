@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { installFakeBridge } from "./fakeBridge";
 import {
+  copyFile,
   exists,
   FS_WATCH_EVENT_PREFIX,
   mkdir,
@@ -38,6 +39,7 @@ describe("fs commands", () => {
     ["mkdir", () => mkdir("/h/d", { recursive: true }), "mkdir", { path: "/h/d", options: { recursive: true } }],
     ["remove", () => remove("/h/d"), "remove", { path: "/h/d" }],
     ["rename", () => rename("/h/a", "/h/b"), "rename", { oldPath: "/h/a", newPath: "/h/b" }],
+    ["copyFile", () => copyFile("/h/.env", "/h/wt/.env"), "copy_file", { from: "/h/.env", to: "/h/wt/.env" }],
   ])("%s sends %s", async (_, call, cmd, args) => {
     const fake = installFakeBridge();
     await call();

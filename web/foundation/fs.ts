@@ -92,6 +92,11 @@ export async function rename(oldPath: string, newPath: string): Promise<void> {
   await fsCommand<null>("rename", { oldPath, newPath });
 }
 
+/** Copies a file with its mode bits; whatever exists at `to` is never replaced. */
+export async function copyFile(from: string, to: string): Promise<void> {
+  await fsCommand<null>("copy_file", { from, to });
+}
+
 /**
  * Calls `callback` once per burst of changes under `paths` (files or folders that
  * exist). Changes inside protected folders are never reported. Resolves to the function

@@ -10,6 +10,16 @@ export function runGit(cwd: string, args: string[], env?: Record<string, string>
   return hostRunGit(cwd, args, env ?? null);
 }
 
+/**
+ * Throws when a branch or revision name from outside starts with "-": git would read it as
+ * an option, and a name git itself accepts never does.
+ */
+export function refuseOptionLike(...names: string[]): void {
+  for (const name of names) {
+    if (name.startsWith("-")) throw new Error(`Not a valid branch or revision name: ${name}`);
+  }
+}
+
 /** The error of a failed run: git's own words, or `fallback` when it said nothing. */
 export function gitError(result: GitRunResult, fallback: string): Error {
   return new Error(result.stderr.trim() || fallback);
@@ -65,8 +75,8 @@ export async function uncommittedPaths(cwd: string): Promise<Set<string>> {
     const piece = pieces[i]!;
     if (piece.length <= 3) continue;
     paths.add(piece.slice(3));
-    // A rename or copy is followed by its source path.
-    if (piece[0] === "R" || piece[0] === "C") i++;
+    // A rename or copy, in the index or in the worktree, is followed by its source path.
+    if (/[RC]/.test(piece.slice(0, 2))) i++;
   }
   return paths;
 }

@@ -1,75 +1,18 @@
-// For unit tests: a bridge whose git, directory-link and file commands act on the real disk
-// and run the real git executable the way the native host does (LC_ALL=C, the given env on
-// top), so the git layer is tested against git itself, never a mock of it.
-import { execFileSync, spawn } from "node:child_process";
-import { cpSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync,
-  unlinkSync, writeFileSync } from "node:fs";
+// For unit tests: the page's bridge answered by the real host stand-in (real git, real disk),
+// and fixtures of repositories to run it on.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
 import { installFakeBridge, type FakeBridge } from "../../foundation/fakeBridge";
-import type { IpcArgs } from "../../foundation/ipc";
+import { realHostAnswer, TEST_GIT_ENV } from "./realHost";
 
-function runGitProcess(args: IpcArgs): Promise<unknown> {
-  const { cwd, args: gitArgs, env } = args as { cwd: string; args: string[]; env: Record<string, string> | null };
-  return new Promise((resolve, reject) => {
-    const child = spawn("git", gitArgs, {
-      cwd,
-      env: { ...process.env, ...TEST_GIT_ENV, LC_ALL: "C", ...(env ?? {}) },
-      stdio: ["ignore", "pipe", "pipe"],
-    });
-    const out: Buffer[] = [];
-    const err: Buffer[] = [];
-    child.stdout.on("data", (d: Buffer) => out.push(d));
-    child.stderr.on("data", (d: Buffer) => err.push(d));
-    child.on("error", (e) => reject(new Error(`failed to execute git: ${e.message}`)));
-    child.on("close", (code) => resolve({
-      stdout: Buffer.concat(out).toString("utf8"),
-      stderr: Buffer.concat(err).toString("utf8"),
-      code: code ?? -1,
-      success: code === 0,
-    }));
-  });
-}
-
-/** Identity and defaults so commits work on any machine, whatever its global config. */
-export const TEST_GIT_ENV: Record<string, string> = {
-  GIT_AUTHOR_NAME: "Test", GIT_AUTHOR_EMAIL: "test@example.invalid",
-  GIT_COMMITTER_NAME: "Test", GIT_COMMITTER_EMAIL: "test@example.invalid",
-  GIT_CONFIG_GLOBAL: "/dev/null", GIT_CONFIG_NOSYSTEM: "1",
-};
-
-const str = (args: IpcArgs | undefined, key: string): string => String((args as Record<string, unknown>)[key]);
-
-function answer(cmd: string, args?: IpcArgs): unknown {
-  switch (cmd) {
-    case "run_git": return runGitProcess(args ?? {});
-    case "link_dir": symlinkSync(str(args, "target"), str(args, "link"), "dir"); return null;
-    case "unlink_dir": {
-      const link = str(args, "link");
-      if (!lstatSync(link).isSymbolicLink()) throw new Error(`${link} is not a directory link`);
-      unlinkSync(link);
-      return null;
-    }
-    case "plugin:fs|exists": return existsSync(str(args, "path"));
-    case "plugin:fs|read_text_file": return readFileSync(str(args, "path"), "utf8");
-    case "plugin:fs|read_file": return new Uint8Array(readFileSync(str(args, "path")));
-    case "plugin:fs|write_text_file": writeFileSync(str(args, "path"), str(args, "data")); return null;
-    case "plugin:fs|write_file": writeFileSync(str(args, "path"), (args as { data: Uint8Array }).data); return null;
-    case "plugin:fs|mkdir": mkdirSync(str(args, "path"), { recursive: true }); return null;
-    case "plugin:fs|copy_file": cpSync(str(args, "from"), str(args, "to"), { errorOnExist: true, force: false }); return null;
-    case "plugin:fs|remove": {
-      const recursive = Boolean((args as { options?: { recursive?: boolean } }).options?.recursive);
-      rmSync(str(args, "path"), { recursive });
-      return null;
-    }
-    default: throw new Error(`the test bridge has no command ${cmd}`);
-  }
-}
+export { TEST_GIT_ENV };
 
 /** Installs the real-disk bridge as the page's global. */
 export function installRealGitBridge(): FakeBridge {
-  return installFakeBridge(answer);
+  return installFakeBridge(realHostAnswer);
 }
 
 /** Runs git synchronously for fixtures; throws with git's words on failure. */
