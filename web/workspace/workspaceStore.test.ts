@@ -1,27 +1,16 @@
 // @vitest-environment happy-dom
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { existsSync, mkdirSync } from "node:fs";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { resetPersistWarningsForTests } from "../foundation/persist";
 import { shellPlatform } from "../foundation/platform";
 import { defaultSettings, SETTINGS_KEY } from "../foundation/settings";
+import { git, installRealGitBridge, makeRepo, removeRepo } from "../git/testing/realGitBridge";
 import { onPaneRenamed } from "./paneRenames";
 import { resetProjectSyncForTests, setProjectSync } from "./projectSync";
 import type { Pane } from "./records";
 import { agent, recordingSync } from "./testFixtures";
 import { createWorkspaceStore, type WorkspaceState } from "./workspaceStore";
-
-const git = vi.hoisted(() => ({
-  createWorktree: vi.fn(),
-  removeWorktree: vi.fn(),
-  deleteBranch: vi.fn(),
-  runGit: vi.fn(),
-}));
-vi.mock("../git/worktrees", () => ({
-  createWorktree: git.createWorktree,
-  removeWorktree: git.removeWorktree,
-}));
-vi.mock("../git/gitLayer", () => ({ deleteBranch: git.deleteBranch }));
-vi.mock("../git/gitRun", () => ({ runGit: git.runGit }));
 
 type Store = ReturnType<typeof createWorkspaceStore>;
 
@@ -491,56 +480,55 @@ describe("panes", () => {
 
 describe("launchAgentInWorktree", () => {
   const claude = { name: "Claude Code", cliCommand: "claude" };
-  const made = { path: "/r-worktrees/tarsel-x", branch: "tarsel/x", head: "abc1234" };
-  const branchLookup = (code: number) => ({ stdout: "", stderr: "", code, success: code === 0 });
-
+  let repo: string;
   beforeEach(() => {
-    for (const fn of Object.values(git)) fn.mockReset();
-    git.createWorktree.mockResolvedValue(made);
-    git.removeWorktree.mockResolvedValue({ removed: true, dirtyBlocked: false });
-    git.deleteBranch.mockResolvedValue(undefined);
-    git.runGit.mockResolvedValue(branchLookup(1));
+    installRealGitBridge();
+    repo = makeRepo();
   });
+  afterEach(() => removeRepo(repo));
+
+  const branches = () => git(repo, "branch", "--list", "--format=%(refname:short)").trim().split("\n");
+  const worktreeCount = () => git(repo, "worktree", "list", "--porcelain").split("\n").filter((l) => l.startsWith("worktree ")).length;
 
   it("places the agent in the new worktree and records it on the pane and in the session", async () => {
     const store = launched();
-    await expect(store.getState().launchAgentInWorktree(claude, "/r", "tarsel/x")).resolves.toBe(made.path);
+    const path = await store.getState().launchAgentInWorktree(claude, repo, "tarsel/x");
+    expect(git(path, "branch", "--show-current").trim()).toBe("tarsel/x");
     const s = store.getState();
     const placed = s.panes().find((p) => p.id === s.activePaneId());
-    expect(placed).toMatchObject({ cwd: made.path, agentConfig: claude });
-    expect(placed?.worktree).toEqual({ repoPath: "/r", branch: "tarsel/x", path: made.path });
-    expect(JSON.stringify(stored().lastSession)).toContain(made.path);
-    expect(git.createWorktree).toHaveBeenCalledWith("/r", "tarsel/x");
-    expect(git.removeWorktree).not.toHaveBeenCalled();
+    expect(placed).toMatchObject({ cwd: path, agentConfig: claude });
+    expect(placed?.worktree).toEqual({ repoPath: repo, branch: "tarsel/x", path });
+    expect(JSON.stringify(stored().lastSession)).toContain(path);
   });
 
   it.each([
-    ["a new branch", branchLookup(1), true, true],
-    ["a branch the user already had", branchLookup(0), true, false],
-    ["an unreadable branch list", branchLookup(128), true, false],
-    ["a worktree that will not go", branchLookup(1), false, true],
-  ])("with no free pane undoes what it made (%s) and says so", async (_, lookup, removes, deletes) => {
-    git.runGit.mockResolvedValue(lookup);
-    if (!removes) git.removeWorktree.mockRejectedValue(new Error("locked"));
+    ["a new branch and worktree folder", false, false],
+    ["a branch the user already had", true, false],
+    ["a worktree folder that was there", false, true],
+  ])("with no free pane leaves nothing behind (%s) and says so", async (_, hadBranch, hadBase) => {
+    if (hadBranch) git(repo, "branch", "tarsel/x");
+    if (hadBase) mkdirSync(`${repo}-worktrees`);
     const store = launched();
     store.getState().setPanes(busy(16), "sixteen");
     const before = store.getState().activeTab();
-    await expect(store.getState().launchAgentInWorktree(claude, "/r", "tarsel/x")).rejects.toThrow(
+    await expect(store.getState().launchAgentInWorktree(claude, repo, "tarsel/x")).rejects.toThrow(
       "No free pane to launch the agent in. Close a pane or open a new tab, then try again.",
     );
-    expect(git.removeWorktree).toHaveBeenCalledWith("/r", made.path, { force: true });
-    expect(git.deleteBranch.mock.calls).toEqual(deletes ? [["/r", "tarsel/x"]] : []);
     expect(store.getState().activeTab()).toBe(before);
+    expect([worktreeCount(), branches().includes("tarsel/x"), existsSync(`${repo}-worktrees`)]).toEqual([
+      1,
+      hadBranch,
+      hadBase,
+    ]);
   });
 
   it("passes a failed worktree creation on unchanged and places nothing", async () => {
-    git.createWorktree.mockRejectedValue(new Error("Worktree path already exists: /r-worktrees/tarsel-x"));
+    mkdirSync(`${repo}-worktrees/tarsel-x`, { recursive: true });
     const store = launched();
     const before = store.getState().activeTab();
-    await expect(store.getState().launchAgentInWorktree(claude, "/r", "tarsel/x")).rejects.toThrow(
-      "Worktree path already exists: /r-worktrees/tarsel-x",
+    await expect(store.getState().launchAgentInWorktree(claude, repo, "tarsel/x")).rejects.toThrow(
+      `Worktree path already exists: ${repo}-worktrees/tarsel-x`,
     );
     expect(store.getState().activeTab()).toBe(before);
-    expect(git.removeWorktree).not.toHaveBeenCalled();
   });
 });

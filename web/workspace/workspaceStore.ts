@@ -4,9 +4,7 @@
 import { create } from "zustand";
 
 import { makeId } from "../foundation/ids";
-import { deleteBranch } from "../git/gitLayer";
-import { runGit } from "../git/gitRun";
-import { createWorktree, removeWorktree } from "../git/worktrees";
+import { createWorktree } from "../git/worktrees";
 import { shellPlatform } from "../foundation/platform";
 import {
   loadSettings,
@@ -45,6 +43,7 @@ import type {
   WorktreeAttachment,
 } from "./records";
 import { restoreWorkspace, savedTabOrNull, savedTabsFrom, sessionFields } from "./session";
+import { beforeWorktree, undoWorktree } from "./worktreeUndo";
 import {
   closePaneOf,
   DEFAULT_TAB_TITLE,
@@ -297,13 +296,11 @@ function workspaceActions(set: SetState, get: GetState): WorkspaceActions {
     },
 
     async launchAgentInWorktree(agent, repoPath, branch) {
-      // A branch that was there before the worktree is the user's: only a new one is undone.
-      const existed = await branchExists(repoPath, branch);
+      const before = await beforeWorktree(repoPath, branch);
       const created = await createWorktree(repoPath, branch);
       const paneId = get().launchAgentPane(agent, created.path);
       if (paneId === null) {
-        await removeWorktree(repoPath, created.path, { force: true }).catch(() => undefined);
-        if (!existed) await deleteBranch(repoPath, created.branch).catch(() => undefined);
+        await undoWorktree(repoPath, created, before);
         throw new Error(NO_FREE_PANE_MESSAGE);
       }
       get().setPaneWorktree(paneId, { repoPath, branch: created.branch, path: created.path });
@@ -446,16 +443,6 @@ function workspaceActions(set: SetState, get: GetState): WorkspaceActions {
       write();
     },
   };
-}
-
-/** Whether the repository has the local branch; true when that cannot be told. */
-async function branchExists(repo: string, branch: string): Promise<boolean> {
-  try {
-    const result = await runGit(repo, ["rev-parse", "--verify", "--quiet", `refs/heads/${branch}`]);
-    return result.success || result.code !== 1;
-  } catch {
-    return true;
-  }
 }
 
 /** A store loaded from local storage, its last session rebuilt. */
