@@ -74,12 +74,13 @@ export function ReviewView({ repo, path, branch, error, onError, onBack, onMerge
   const load = useCallback(
     () =>
       run("load", async () => {
+        onError(null);
         const review = await readReview(repo, path);
         if (!live.current) return;
         setBase(review.base);
         take(review.entries);
       }),
-    [repo, path, run, take],
+    [repo, path, run, take, onError],
   );
   useEffect(() => {
     void load();
