@@ -3,6 +3,8 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { setHomeFolderForTests } from "../../foundation/platform";
+import { checkpointsFor, clearPane } from "../../git/checkpointStore";
+import { git, installRealGitBridge, makeRepo, removeRepo } from "../../git/testing/realGitBridge";
 import { useRailStore } from "../../frame/railStore";
 import { setPaneBlocks } from "../paneBlocks";
 import type { CommandBlock } from "../blocks/types";
@@ -162,5 +164,27 @@ describe("PaneFrame footer", () => {
     fireEvent.click(preview);
     expect(useRailStore.getState()).toMatchObject({ railShown: true, railPanel: "Browser" });
     expect(usePreviewRequest.getState()).toEqual({ url: "http://localhost:5173/", openTick: 1 });
+  });
+});
+
+describe("PaneFrame checkpoints", () => {
+  it("takes a checkpoint when a command finishes in a worktree pane, and none in a plain pane", async () => {
+    installRealGitBridge();
+    const repo = makeRepo();
+    try {
+      const worktree = { repoPath: repo, branch: "main", path: repo };
+      showPane("split", [pane("w1", { cwd: repo, worktree }), pane("p2", { cwd: repo })]);
+      render(<Frame paneId="p2" />);
+      act(() => {
+        setPaneBlocks("w1", [block({ id: "blk-w1-1", command: "make" })]);
+        setPaneBlocks("p2", [block({ id: "blk-p2-1", command: "make" })]);
+      });
+      await vi.waitFor(() => expect(checkpointsFor("w1").map((c) => c.label)).toEqual(["make"]));
+      expect(git(repo, "for-each-ref", "--format=%(refname)", "refs/tarsel/").trim().split("\n"))
+        .toEqual(["refs/tarsel/checkpoints/w1/1"]);
+    } finally {
+      clearPane("w1");
+      removeRepo(repo);
+    }
   });
 });

@@ -22,6 +22,7 @@ import {
 
 import { Popover } from "../../frame/Popover";
 import { homeFolder } from "../../foundation/platform";
+import { maybeSnapshot } from "../../git/checkpointStore";
 import { paneBorderColor, paneStatus } from "../blocks/status";
 import { BrowserView } from "../browser/BrowserView";
 import { nextLargerLayout } from "../layouts";
@@ -133,6 +134,9 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
   PaneFrameProps) {
   const blocks = usePaneBlockList(pane.id);
   const status = useMemo(() => paneStatus(blocks), [blocks]);
+  const worktreePath = pane.worktree?.path;
+  // A finished command in a worktree leaves a checkpoint.
+  useEffect(() => maybeSnapshot(pane.id, worktreePath, blocks), [pane.id, worktreePath, blocks]);
   const shown = useShownAfter(showAfterMs);
   const [menuOpen, setMenuOpen] = useState(false);
   const menuButton = useRef<HTMLButtonElement>(null);

@@ -1,0 +1,23 @@
+#pragma once
+// The groups of endpoints the service answers; each installs itself on a router.
+#include <filesystem>
+
+#include "router.hpp"
+#include "store.hpp"
+
+namespace tarsel::platform {
+
+struct ProxyConfig;
+
+// /api/projects, /api/projects/{id}/tasks|agents, /api/tasks/{id}, /api/agents/{id}
+void add_work_routes(Router& router, Store& store);
+// /api/me/credits, /api/byok
+void add_account_routes(Router& router, Store& store);
+// /api/proxy, /api/proxy/transcribe
+void add_proxy_routes(Router& router, Store& store, const ProxyConfig& config);
+// /login, /logout, /settings, /download
+void add_web_pages(Router& router, Store& store, const std::filesystem::path& downloads);
+// /api/updates/{target}/{arch}/{current_version}
+void add_update_feed(Router& router, const std::filesystem::path& manifests);
+
+}  // namespace tarsel::platform
