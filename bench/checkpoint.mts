@@ -6,8 +6,8 @@
 // the rounds' own ratios. The CPU time of the git processes (from /proc, in whole clock ticks,
 // so summed over the rounds) shows the work apart from the machine's other load.
 import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { readFile, rm, writeFile } from "node:fs/promises";
+import { constants, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { copyFile, readFile, rm, stat, utimes, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
@@ -55,6 +55,13 @@ type Args = Record<string, unknown>;
       case "plugin:fs|read_file": return readFile(args.path as string);
       case "plugin:fs|write_file": await writeFile(args.path as string, args.data as Uint8Array); return null;
       case "plugin:fs|remove": await rm(args.path as string); return null;
+      case "plugin:fs|copy_file": {
+        // As the host: times kept, nothing replaced.
+        await copyFile(args.from as string, args.to as string, constants.COPYFILE_EXCL);
+        const { atime, mtime } = await stat(args.from as string);
+        await utimes(args.to as string, atime, mtime);
+        return null;
+      }
       default: throw new Error(`the benchmark bridge has no command ${cmd}`);
     }
   },

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "commands/account_commands.hpp"
 #include "commands/bench_commands.hpp"
 #include "commands/host_commands.hpp"
 #include "plugins/app_plugin.hpp"
+#include "plugins/deep_link_plugin.hpp"
 #include "plugins/dialog_plugin.hpp"
 #include "plugins/event_plugin.hpp"
 #include "plugins/fs_plugin.hpp"
@@ -33,6 +35,7 @@ std::string Instance::page_url() const {
 void register_commands(Instance& self, const std::vector<PluginSetup>& plugins) {
     for (const auto& setup : plugins) setup(self.registry, self.options, self.events);
     commands::register_host_commands(self.registry);
+    commands::register_account_commands(self.registry);
     if (self.options.automation) commands::register_bench_commands(self.registry);
     plugins::register_app_plugin(self.registry);
     plugins::register_event_plugin(self.registry, self.events);
@@ -41,6 +44,7 @@ void register_commands(Instance& self, const std::vector<PluginSetup>& plugins) 
     plugins::register_window_queries(self.registry, self.plugin_context);
     plugins::register_dialog_plugin(self.registry, self.plugin_context);
     plugins::register_notification_plugin(self.registry);
+    plugins::register_deep_link_plugin(self.registry, self.deep_links);
     plugins::register_opener_plugin(self.registry);
     plugins::register_process_plugin(self.registry, self.plugin_context);
     plugins::register_webview_plugin(self.registry, self.plugin_context);

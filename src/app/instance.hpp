@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/application.hpp"
+#include "plugins/deep_link_plugin.hpp"
 #include "plugins/plugin_context.hpp"
 #include "shell/command_dispatcher.hpp"
 #include "shell/command_registry.hpp"
@@ -39,6 +40,9 @@ struct Instance {
     shell::WebWindow* main_window = nullptr;  // owned by `windows`
     GtkApplication* gtk_app = nullptr;
     plugins::PluginContext plugin_context{events, windows, {}, {}, {}};
+    plugins::DeepLinks deep_links{[this](const std::string& event, const shell::Json& payload) {
+        events.emit(event, payload);
+    }};
 
     // The application page: the embedded files, or the development server.
     std::string page_url() const;

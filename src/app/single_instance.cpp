@@ -27,6 +27,7 @@ void run_startup_hook(Instance& self, const std::vector<std::string>& argv,
     sweep_stale_shell_scripts(system_temp_dir());
     sweep_store_temp_files(platform::app_data_dir());
     if (auto folder = launch_folder(argv, cwd)) self.events.emit(kOpenFolderEvent, *folder);
+    self.deep_links.launched_with(argv);
 }
 
 void handle_second_launch(Instance& self, const std::vector<std::string>& argv,
@@ -41,6 +42,8 @@ void handle_second_launch(Instance& self, const std::vector<std::string>& argv,
     }
     // Relative paths and "." mean what they meant where the second launch was typed.
     if (auto folder = launch_folder(argv, cwd)) self.events.emit(kOpenFolderEvent, *folder);
+    // The desktop opens a link of the application's scheme by launching it with the link.
+    self.deep_links.opened(argv);
 }
 
 int on_command_line(GApplication* gapp, GApplicationCommandLine* command_line, gpointer data) {

@@ -375,6 +375,10 @@ void fs_copy_file(const std::string& from, const std::string& to, const std::str
             break;
     }
     if (!err && ::fchmod(target.get(), st.st_mode & 07777) != 0) err = errno;
+    // The copy keeps the source's times, as `cp -p` does: a copied git index then looks as
+    // fresh or as racy to git as the original, so git's own same-second guard still holds.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!err && ::futimens(target.get(), times) != 0) err = errno;
     if (!err) err = target.close();
     if (err) {
         ::unlinkat(target_dir.dir.get(), target_dir.name.c_str(), 0);

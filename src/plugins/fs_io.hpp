@@ -83,8 +83,8 @@ void fs_remove(const std::string& path, const std::string& shown, bool recursive
 void fs_rename(const std::string& from, const std::string& to, const std::string& shown_from,
                const std::string& shown_to);
 
-// Copies the regular file `from` to the new file `to` with the same mode bits. An existing
-// `to` (a link too) is never replaced; a failed copy leaves no `to` behind.
+// Copies the regular file `from` to the new file `to` with the same mode bits and times. An
+// existing `to` (a link too) is never replaced; a failed copy leaves no `to` behind.
 void fs_copy_file(const std::string& from, const std::string& to, const std::string& shown_from,
                   const std::string& shown_to);
 

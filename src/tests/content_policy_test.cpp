@@ -28,6 +28,31 @@ TEST(ContentPolicy, AllowsTheServiceOriginForHttpsAndWssOnly) {
     EXPECT_EQ(content_security_policy("http://platform.example.test:8443/"), expected);
 }
 
+TEST(ContentPolicy, AllowsPlainHttpOnlyForAServiceOnThisMachine) {
+    struct Case {
+        const char* origin;
+        const char* allowed;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:4100", "http://127.0.0.1:4100 ws://127.0.0.1:4100;"},
+        {"http://localhost:4100/", "http://localhost:4100 ws://localhost:4100;"},
+        {"http://[::1]:4100", "http://[::1]:4100 ws://[::1]:4100;"},
+        {"http://localhost", "http://localhost ws://localhost;"},
+        {"https://127.0.0.1:4100", "https://127.0.0.1:4100 wss://127.0.0.1:4100;"},
+        // Names that only start like a loopback host are somewhere else.
+        {"http://localhost.example.test", "https://localhost.example.test wss://localhost.example.test;"},
+        {"http://127.0.0.1.example.test:80", "https://127.0.0.1.example.test:80 wss://127.0.0.1.example.test:80;"},
+        {"http://10.0.0.5:4100", "https://10.0.0.5:4100 wss://10.0.0.5:4100;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.origin);
+        EXPECT_NE(content_security_policy(c.origin)
+                      .find(std::string("https://ipc.localhost ") + c.allowed),
+                  std::string::npos)
+            << content_security_policy(c.origin);
+    }
+}
+
 TEST(ContentPolicy, PlatformOriginComesFromTheEnvironmentWhenSet) {
     struct Case {
         std::optional<std::string> env;

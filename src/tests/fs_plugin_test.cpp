@@ -159,15 +159,20 @@ TEST_F(FsPluginTest, RefusedCallsTouchNothing) {
     EXPECT_FALSE(fs::exists(home / ".config"));
 }
 
-// A copied secret keeps its owner-only mode; nothing in the way of the copy is replaced.
-TEST_F(FsPluginTest, CopyFileKeepsTheModeAndNeverReplaces) {
+// A copied secret keeps its owner-only mode and its times (to the nanosecond: git compares
+// them); nothing in the way of the copy is replaced.
+TEST_F(FsPluginTest, CopyFileKeepsModeAndTimesAndNeverReplaces) {
     put(home / "app" / ".env", "TOKEN=1\n");
     fs::permissions(home / "app" / ".env", fs::perms::owner_read | fs::perms::owner_write);
+    const fs::file_time_type stamp = fs::last_write_time(home / "app" / ".env") -
+                                     std::chrono::seconds(5) + std::chrono::nanoseconds(123);
+    fs::last_write_time(home / "app" / ".env", stamp);
     fs::create_directories(home / "wt");
     EXPECT_EQ(json("copy_file", {{"from", at("app/.env")}, {"to", at("wt/.env")}}), Json());
     EXPECT_EQ(slurp(home / "wt" / ".env"), "TOKEN=1\n");
     EXPECT_EQ(fs::status(home / "wt" / ".env").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::last_write_time(home / "wt" / ".env"), stamp);
 
     // A linked env file is copied as the file it points at.
     fs::create_symlink(home / "app" / ".env", home / "app" / ".env.local");

@@ -256,3 +256,20 @@ describe("cleanupCheckpointRefs", () => {
     expect(refsOf(other)).toEqual([`${checkpointRefPrefix(other)}/1`]);
   });
 });
+
+describe("diffSinceCheckpoint", () => {
+  it("lists what changed since the checkpoint with its texts, untracked files included", async () => {
+    writeFiles(repo, { "notes.md": "draft\n" });
+    const oid = (await snapshotCheckpoint(repo, PANE, 1, "ls"))!;
+    writeFiles(repo, { "src/app.ts": "app v2\n", "later.txt": "new\n" });
+    rmSync(join(repo, "notes.md"));
+
+    const entries = await diffSinceCheckpoint(repo, oid);
+
+    expect(entries.map(({ path, status, base, current }) => ({ path, status, base, current }))).toEqual([
+      { path: "notes.md", status: "deleted", base: "draft\n", current: "" },
+      { path: "src/app.ts", status: "modified", base: "app v1\n", current: "app v2\n" },
+      { path: "later.txt", status: "added", base: "", current: "new\n" },
+    ]);
+  });
+});

@@ -4,7 +4,6 @@
 // one after taking a safety snapshot.
 import * as fs from "../foundation/fs";
 import { joinPath } from "../workspace/files/fileSystem";
-import { racySafeIndexCopy } from "./checkpointIndex";
 import { diffAgainst } from "./gitLayer";
 import { gitError, gitOutput, parseNameStatus, runGit } from "./gitRun";
 import type { DiffEntry, FileChange } from "./types";
@@ -102,16 +101,16 @@ const removeQuietly = (path: string): Promise<void> => fs.remove(path).catch(() 
 
 /**
  * Starts the temporary index as a copy of the worktree's own, whose file stat data lets
- * `add -A` skip hashing every unchanged file. Without one (a branch without commits may have
- * none, and its object format is unknown) the temporary index starts empty and everything
- * is hashed.
+ * `add -A` skip hashing every unchanged file. The copy keeps the original's times, so git
+ * judges its same-second (racy) entries exactly as it would in the original. Without an index
+ * to copy (a branch without commits may have none) the temporary index starts empty and
+ * everything is hashed.
  */
 async function seedIndex(places: SnapshotPlaces): Promise<void> {
+  await removeQuietly(places.tempIndex);
+  if (places.head === null) return;
   try {
-    if (places.head === null) throw new Error("nothing to seed from");
-    const copy = await racySafeIndexCopy(await fs.readFile(places.realIndex), places.head.length === 64 ? 32 : 20);
-    if (copy === null) throw new Error("not an index to copy");
-    await fs.writeFile(places.tempIndex, copy);
+    await fs.copyFile(places.realIndex, places.tempIndex);
   } catch {
     await removeQuietly(places.tempIndex);
   }

@@ -3,7 +3,7 @@
 // the git layer is tested and measured against git itself, never a mock of it.
 import { spawn } from "node:child_process";
 import { constants, copyFileSync, existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, rmdirSync, rmSync,
-  statSync, symlinkSync, unlinkSync, writeFileSync } from "node:fs";
+  statSync, symlinkSync, unlinkSync, utimesSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import type { IpcArgs } from "../../foundation/ipc";
@@ -73,8 +73,15 @@ export function realHostAnswer(cmd: string, args?: IpcArgs): unknown {
     case "plugin:fs|write_text_file": writeFileSync(str(args, "path"), str(args, "data")); return null;
     case "plugin:fs|write_file": writeFileSync(str(args, "path"), (args as { data: Uint8Array }).data); return null;
     case "plugin:fs|mkdir": mkdirSync(str(args, "path"), { recursive: true }); return null;
-    // As the host: a linked source is copied as its file, with its mode; nothing is replaced.
-    case "plugin:fs|copy_file": copyFileSync(str(args, "from"), str(args, "to"), constants.COPYFILE_EXCL); return null;
+    // As the host: a linked source is copied as its file, with its mode and times; nothing is replaced.
+    case "plugin:fs|copy_file": {
+      const from = str(args, "from");
+      const to = str(args, "to");
+      copyFileSync(from, to, constants.COPYFILE_EXCL);
+      const { atime, mtime } = statSync(from);
+      utimesSync(to, atime, mtime);
+      return null;
+    }
     case "plugin:fs|remove": {
       const recursive = Boolean((args as { options?: { recursive?: boolean } }).options?.recursive);
       const path = str(args, "path");
