@@ -63,3 +63,14 @@ export async function restoreSession(browser: Browser, tabs: SavedTabSeed[]): Pr
   await waitFor("the restored tabs", async () =>
     (await browser.execute(() => document.querySelectorAll(".hv-tab-title").length)) === tabs.length, 20000);
 }
+
+/** Types text one key at a time (WebDriver drops a key repeated within one action). */
+export async function typeText(browser: Browser, text: string): Promise<void> {
+  for (const ch of text) await browser.keys(ch === "\n" ? ["Enter"] : [ch]);
+}
+
+/** What the `index`-th terminal of the page shows. */
+export function terminalText(browser: Browser, index = 0): Promise<string> {
+  return browser.execute((i: number) =>
+    [...document.querySelectorAll(".xterm-rows")][i]?.textContent ?? "", index);
+}

@@ -1,19 +1,18 @@
 // A centre panel that is not built yet: its name and what it will hold.
-import { GitBranch, Mail, Radar, type LucideIcon } from "lucide-react";
+import { Mail, Radar, type LucideIcon } from "lucide-react";
 
 import "./views.css";
 
-const PANELS: Record<"fleet" | "mail" | "worktrees", { icon: LucideIcon; text: string }> = {
+const PANELS: Record<"fleet" | "mail", { icon: LucideIcon; text: string }> = {
   fleet: { icon: Radar, text: "Your agents and their tasks will be watched from here." },
   mail: { icon: Mail, text: "Messages between your agents will be listed here." },
-  worktrees: { icon: GitBranch, text: "Agent worktrees will be reviewed and merged here." },
 };
 
 export function CentrePanelPlaceholder({
   panel,
   title,
 }: {
-  panel: "fleet" | "mail" | "worktrees";
+  panel: "fleet" | "mail";
   title: string;
 }) {
   const { icon: Icon, text } = PANELS[panel];

@@ -2,6 +2,7 @@
 // panel and right rail.
 import { useEffect, useRef, useState } from "react";
 
+import { WorktreesPanel } from "../git/panel/WorktreesPanel";
 import { useEditorWiring } from "../workspace/editor/useEditorWiring";
 import { layoutById } from "../workspace/layouts";
 import { goHomeAsking } from "../workspace/views/guardedActions";
@@ -96,7 +97,11 @@ export function WorkspaceScreen() {
           {centre !== "terminals" && (
             <div className="hv-centre-cover">
               <PanelErrorBoundary key={centre} label={centrePanelLabel(centre)}>
-                <CentrePanelPlaceholder panel={centre} title={centrePanelLabel(centre)} />
+                {centre === "worktrees" ? (
+                  <WorktreesPanel />
+                ) : (
+                  <CentrePanelPlaceholder panel={centre} title={centrePanelLabel(centre)} />
+                )}
               </PanelErrorBoundary>
             </div>
           )}

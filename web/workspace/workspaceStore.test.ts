@@ -1,9 +1,11 @@
 // @vitest-environment happy-dom
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { existsSync, mkdirSync } from "node:fs";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { resetPersistWarningsForTests } from "../foundation/persist";
 import { shellPlatform } from "../foundation/platform";
 import { defaultSettings, SETTINGS_KEY } from "../foundation/settings";
+import { git, installRealGitBridge, makeRepo, removeRepo } from "../git/testing/realGitBridge";
 import { onPaneRenamed } from "./paneRenames";
 import { resetProjectSyncForTests, setProjectSync } from "./projectSync";
 import type { Pane } from "./records";
@@ -472,6 +474,61 @@ describe("panes", () => {
     const store = launched({ layoutId: "sixteen" });
     const before = store.getState().activeTab();
     store.getState().splitActivePane("/w");
+    expect(store.getState().activeTab()).toBe(before);
+  });
+});
+
+describe("launchAgentInWorktree", () => {
+  const claude = { name: "Claude Code", cliCommand: "claude" };
+  let repo: string;
+  beforeEach(() => {
+    installRealGitBridge();
+    repo = makeRepo();
+  });
+  afterEach(() => removeRepo(repo));
+
+  const branches = () => git(repo, "branch", "--list", "--format=%(refname:short)").trim().split("\n");
+  const worktreeCount = () => git(repo, "worktree", "list", "--porcelain").split("\n").filter((l) => l.startsWith("worktree ")).length;
+
+  it("places the agent in the new worktree and records it on the pane and in the session", async () => {
+    const store = launched();
+    const path = await store.getState().launchAgentInWorktree(claude, repo, "tarsel/x");
+    expect(git(path, "branch", "--show-current").trim()).toBe("tarsel/x");
+    const s = store.getState();
+    const placed = s.panes().find((p) => p.id === s.activePaneId());
+    expect(placed).toMatchObject({ cwd: path, agentConfig: claude });
+    expect(placed?.worktree).toEqual({ repoPath: repo, branch: "tarsel/x", path });
+    expect(JSON.stringify(stored().lastSession)).toContain(path);
+  });
+
+  it.each([
+    ["a new branch and worktree folder", false, false],
+    ["a branch the user already had", true, false],
+    ["a worktree folder that was there", false, true],
+  ])("with no free pane leaves nothing behind (%s) and says so", async (_, hadBranch, hadBase) => {
+    if (hadBranch) git(repo, "branch", "tarsel/x");
+    if (hadBase) mkdirSync(`${repo}-worktrees`);
+    const store = launched();
+    store.getState().setPanes(busy(16), "sixteen");
+    const before = store.getState().activeTab();
+    await expect(store.getState().launchAgentInWorktree(claude, repo, "tarsel/x")).rejects.toThrow(
+      "No free pane to launch the agent in. Close a pane or open a new tab, then try again.",
+    );
+    expect(store.getState().activeTab()).toBe(before);
+    expect([worktreeCount(), branches().includes("tarsel/x"), existsSync(`${repo}-worktrees`)]).toEqual([
+      1,
+      hadBranch,
+      hadBase,
+    ]);
+  });
+
+  it("passes a failed worktree creation on unchanged and places nothing", async () => {
+    mkdirSync(`${repo}-worktrees/tarsel-x`, { recursive: true });
+    const store = launched();
+    const before = store.getState().activeTab();
+    await expect(store.getState().launchAgentInWorktree(claude, repo, "tarsel/x")).rejects.toThrow(
+      `Worktree path already exists: ${repo}-worktrees/tarsel-x`,
+    );
     expect(store.getState().activeTab()).toBe(before);
   });
 });

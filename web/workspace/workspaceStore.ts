@@ -4,6 +4,7 @@
 import { create } from "zustand";
 
 import { makeId } from "../foundation/ids";
+import { createWorktree } from "../git/worktrees";
 import { shellPlatform } from "../foundation/platform";
 import {
   loadSettings,
@@ -14,7 +15,13 @@ import {
 import { createSettingsActions, type SettingsActions } from "../foundation/settingsActions";
 import { layoutById, isLayoutId } from "./layouts";
 import { notifyPaneRenamed } from "./paneRenames";
-import { cliPane, launchedTab, placeAgentPane, placeCliPane } from "./placement";
+import {
+  cliPane,
+  launchedTab,
+  NO_FREE_PANE_MESSAGE,
+  placeAgentPane,
+  placeCliPane,
+} from "./placement";
 import { clearTasksProject, syncTabProject } from "./projectSync";
 import { addRecent, presetsFrom, recentFromLaunch, recentsFrom, withoutProject } from "./recents";
 import type {
@@ -36,6 +43,7 @@ import type {
   WorktreeAttachment,
 } from "./records";
 import { restoreWorkspace, savedTabOrNull, savedTabsFrom, sessionFields } from "./session";
+import { beforeWorktree, undoWorktree } from "./worktreeUndo";
 import {
   closePaneOf,
   DEFAULT_TAB_TITLE,
@@ -81,6 +89,11 @@ export interface WorkspaceActions {
   launchCliInPane(options: LaunchCliOptions): string;
   /** Places an agent pane in the active tab; its id, or null when the tab is full. */
   launchAgentPane(agent: AgentConfig, folder?: string): string | null;
+  /**
+   * Creates a worktree on `branch` and places the agent's pane in it; the worktree's path.
+   * With no free pane nothing is left behind and it throws NO_FREE_PANE_MESSAGE.
+   */
+  launchAgentInWorktree(agent: AgentConfig, repoPath: string, branch: string): Promise<string>;
   /** Attaches a worktree to a pane of any tab. */
   setPaneWorktree(paneId: string, worktree: WorktreeAttachment): void;
   setLayout(layoutId: string, folder?: string): void;
@@ -111,9 +124,6 @@ export interface WorkspaceActions {
   clearPendingPanel(): void;
   /** In the workspace view, saves every tab as the session to rebuild next start. */
   saveWorkspaceSession(): void;
-  // launchAgentInWorktree joins these once the git layer exists: create the
-  // worktree, launchAgentPane in it (null: remove the worktree and throw
-  // NO_FREE_PANE_MESSAGE of ./placement), then setPaneWorktree.
 }
 
 export type WorkspaceState = SettingsFields &
@@ -283,6 +293,19 @@ function workspaceActions(set: SetState, get: GetState): WorkspaceActions {
       if (placed) updateTab(tab.id, () => placed.tab);
       save();
       return placed?.paneId ?? null;
+    },
+
+    async launchAgentInWorktree(agent, repoPath, branch) {
+      const before = await beforeWorktree(repoPath, branch);
+      const created = await createWorktree(repoPath, branch);
+      const paneId = get().launchAgentPane(agent, created.path);
+      if (paneId === null) {
+        await undoWorktree(repoPath, created, before);
+        throw new Error(NO_FREE_PANE_MESSAGE);
+      }
+      get().setPaneWorktree(paneId, { repoPath, branch: created.branch, path: created.path });
+      save();
+      return created.path;
     },
 
     setPaneWorktree(paneId, worktree) {

@@ -3,11 +3,11 @@
 import { useEffect, useRef, useState } from "react";
 import type { editor } from "monaco-editor/esm/vs/editor/editor.api.js";
 
-import { errorMessage } from "../../foundation/ipc";
 import { themeOrDefault } from "../../foundation/themes";
 import { useWorkspaceStore } from "../workspaceStore";
 import { useEditorStore, type EditorTab } from "./editorStore";
-import { loadMonaco, type MonacoApi } from "./loadMonaco";
+import type { MonacoApi } from "./loadMonaco";
+import { useMonaco } from "./useMonaco";
 
 // Models outlive the editor instance (the panel may be hidden and shown again); a model is
 // dropped when its tab closes.
@@ -52,26 +52,11 @@ export function CodeEditor({ tab }: { tab: EditorTab }) {
   const host = useRef<HTMLDivElement>(null);
   /** The text the editor last handed to the store, for the file it belongs to. */
   const pushed = useRef<{ path: string; text: string } | null>(null);
-  const [api, setApi] = useState<MonacoApi | null>(null);
-  const [loadError, setLoadError] = useState<string | null>(null);
+  const { api, loadError } = useMonaco();
   const [instance, setInstance] = useState<editor.IStandaloneCodeEditor | null>(null);
   const options = useEditorOptions();
   const optionsRef = useRef(options);
   optionsRef.current = options;
-
-  useEffect(() => {
-    let live = true;
-    loadMonaco().then(
-      (loaded) => live && setApi(loaded),
-      (err: unknown) => {
-        console.error("[editor] the code editor did not load", err);
-        if (live) setLoadError(errorMessage(err));
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
 
   useEffect(() => {
     if (!api || !host.current) return;

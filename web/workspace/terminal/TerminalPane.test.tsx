@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { THEMES } from "../../foundation/themes";
 import type { Pane } from "../records";
 import { useWorkspaceStore } from "../workspaceStore";
+import { injectIntoPane } from "./paneInput";
 import { TerminalPane } from "./TerminalPane";
 import { type FakePty, installFakePty, settle } from "./testPty";
 
@@ -74,5 +75,16 @@ describe("TerminalPane", () => {
     fireEvent.drop(frame, { dataTransfer });
     await settle();
     expect(fake.calls()).toContain('write "/Users/me/My File.png"');
+  });
+
+  it("takes page-wide injected text into its session without submitting, until it unmounts", async () => {
+    const { unmount } = render(view({ id: "pane-inject" }));
+    await settle();
+    expect(injectIntoPane("pane-inject", "fix\r\nthis\nplease")).toBe(true);
+    await settle();
+    expect(fake.calls()).toContain("write fix this please");
+    unmount();
+    await settle();
+    expect(injectIntoPane("pane-inject", "late")).toBe(false);
   });
 });

@@ -16,6 +16,7 @@ import { findColours, TerminalEssentials } from "./terminalEssentials";
 import { TerminalEssentialsLayer } from "./TerminalEssentialsLayer";
 import { openTerminalLink, terminalLinkHandler } from "./terminalLinks";
 import { usePaneHub } from "./paneHub";
+import { registerPaneInput } from "./paneInput";
 import { initialSize, TerminalSession } from "./terminalSession";
 import { terminalOptions, terminalTheme } from "./xtermOptions";
 import "./terminal.css";
@@ -152,8 +153,13 @@ export function TerminalPane({ tabId, pane, active, visible }: TerminalPaneProps
       }
     });
     const releaseRefocus = hub.refocus.hold(activePaneOfActiveTab);
+    // Page-wide senders reach the session through its own input channel, which writes as
+    // typing does and drops text once the shell has exited.
+    const paneId = paneRef.current.id;
+    const releaseInput = registerPaneInput(paneId, (text) => hub.channels.inject(paneId, text));
 
     return () => {
+      releaseInput();
       releaseRefocus();
       unsubscribe();
       observer.disconnect();
