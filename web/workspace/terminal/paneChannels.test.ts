@@ -11,7 +11,9 @@ describe("pane input channel", () => {
     ["one\r\ntwo", "one two"],
     ["a\n\nb\r\n", "a  b "],
     ["no break", "no break"],
-  ])("types %j as %j, never submitting", (text, typed) => {
+    ["\r", "\r"],
+    ["\n", " "],
+  ])("types %j as %j, submitting only on a lone CR", (text, typed) => {
     const handler = vi.fn();
     const off = channels.registerInput("pane-in", handler);
     expect(channels.inject("pane-in", text)).toBe(true);

@@ -42,11 +42,12 @@ export class PaneChannels {
 
   /**
    * Types text into a pane without submitting it: every CR, LF or CRLF becomes one space.
-   * False when no mounted pane has that id.
+   * A lone "\r" is the one way to submit: senders type their text first and then send it on
+   * its own. False when no mounted pane has that id.
    */
   inject(paneId: string, text: string): boolean {
     if (typeof text !== "string") return false;
-    const line = text.replace(/\r\n|[\r\n]/g, " ");
+    const line = text === "\r" ? text : text.replace(/\r\n|[\r\n]/g, " ");
     return call(this.inputs, paneId, (handler) => handler(line));
   }
 

@@ -1,6 +1,7 @@
 // The page-wide input channel of terminal panes: features that live outside the pane views
 // (review comments, mail, prompts) type into a pane by its id. A mounted terminal pane
-// registers here; the text never submits by itself, since line breaks become spaces.
+// registers here; text never submits by itself, since line breaks become spaces, and a
+// sender that wants to submit sends a lone "\r" afterwards.
 import { PaneChannels } from "./paneChannels";
 
 const page = new PaneChannels();
@@ -12,7 +13,7 @@ export function registerPaneInput(paneId: string, handler: (text: string) => voi
 
 /**
  * Types text into every handler registered for the pane, CR, LF and CRLF each turned into
- * one space. False when no pane with that id is mounted.
+ * one space; a lone "\r" submits. False when no pane with that id is mounted.
  */
 export function injectIntoPane(paneId: string, text: string): boolean {
   return page.inject(paneId, text);
