@@ -8,10 +8,12 @@ import {
   PanelRightClose,
   Rows3,
   Sparkles,
+  Users,
   type LucideIcon,
 } from "lucide-react";
 import type { ReactNode } from "react";
 
+import { AgentsPanel } from "../agents/AgentsPanel";
 import { MemoryPanel } from "../knowledge/memory/MemoryPanel";
 import { CommandBlocksPanel } from "../workspace/blocksPanel/CommandBlocksPanel";
 import { BrowserView } from "../workspace/browser/BrowserView";
@@ -65,6 +67,13 @@ const TOOLS: readonly RailEntry[] = [
 ];
 
 const LIBRARIES: readonly RailEntry[] = [
+  {
+    panel: "Agents",
+    icon: Users,
+    heading: "Agents",
+    guard: "Agents",
+    view: <AgentsPanel />,
+  },
   {
     panel: "Prompts",
     icon: BookText,

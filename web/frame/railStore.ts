@@ -8,6 +8,7 @@ export const RAIL_PANELS = [
   "Browser",
   "Editor",
   "Tarsel Assistant",
+  "Agents",
   "Prompts",
   "Memory",
   "Osric",
