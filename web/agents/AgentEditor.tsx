@@ -1,5 +1,5 @@
 // The form that creates or edits one agent definition.
-import { useState } from "react";
+import { useId, useState } from "react";
 
 import { QUICK_PICK_CLIS } from "./agentConfig";
 import { checkDraft, DEFAULT_CLI_COMMAND, SYSTEM_PROMPT_MAX, type AgentDraft } from "./agentDraft";
@@ -21,6 +21,7 @@ export function AgentEditor({ agent, onSave, onCancel }: AgentEditorProps) {
   const check = checkDraft(draft);
   const edit = (patch: Partial<AgentDraft>) => setDraft((current) => ({ ...current, ...patch }));
   const command = draft.cliCommand.trim();
+  const cliLabel = useId();
 
   return (
     <form
@@ -37,8 +38,8 @@ export function AgentEditor({ agent, onSave, onCancel }: AgentEditorProps) {
         <input value={draft.name} onChange={(event) => edit({ name: event.target.value })} />
       </label>
       <div className="hv-agent-field">
-        <span id="agent-cli-label">CLI command</span>
-        <div className="hv-agent-cli" role="group" aria-labelledby="agent-cli-label">
+        <span id={cliLabel}>CLI command</span>
+        <div className="hv-agent-cli" role="group" aria-labelledby={cliLabel}>
           {QUICK_PICK_CLIS.map((cli) => (
             <button
               key={cli}
