@@ -12,6 +12,7 @@ import {
   type ShellKind,
   shellKindOf,
 } from "./agentLaunch";
+import { KNOWN_AGENT_CLIS } from "./agentConfig";
 
 describe("decideAgentLaunch", () => {
   const base = { hasCommand: true, oneShot: false, ledgerHasKey: false, bytesReceived: 0 };
@@ -95,6 +96,23 @@ describe("buildAgentLaunch", () => {
   ])("%s", (_, [cli, system, initial, kind], expected) => {
     expect(buildAgentLaunch(cli, system, initial, kind)).toEqual(expected);
   });
+});
+
+it.each(KNOWN_AGENT_CLIS.flatMap(({ command }) =>
+  (["posix", "powershell", "cmd"] as const).map((kind) => [command, kind] as const),
+))("the system prompt reaches %s under %s", (command, kind) => {
+  const launch = buildAgentLaunch(`${command} --go`, "Rules", "Start", kind);
+  if (command === "claude" && kind !== "cmd") {
+    expect(launch.mode).toBe("native-flag");
+    expect(launch.command).toBe("claude --append-system-prompt 'Rules' --go");
+    expect(launch.initialPrompt).toBe("Start");
+  } else {
+    expect(launch).toEqual({
+      command: `${command} --go`,
+      mode: "prompt-preamble",
+      initialPrompt: "[System instructions]\nRules\n\nStart",
+    });
+  }
 });
 
 describe("quoteForShell", () => {
