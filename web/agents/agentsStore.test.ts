@@ -189,6 +189,18 @@ describe("push-create", () => {
     expect(store.getState().agents).toEqual([]);
   });
 
+  it("does not keep a second copy of an agent a pull saw before its create returned", async () => {
+    const { api, gate, store, id } = await createOnItsWay();
+    api.listAgents.mockResolvedValueOnce([{ id: "r7", name: "A", systemPrompt: "p" }]);
+    await store.getState().pullFromPlatform("P");
+    gate.resolve({ id: "r7", name: "A", systemPrompt: "p" });
+    await settle();
+    expect(store.getState().agents).toEqual([
+      { id, remoteId: "r7", projectId: "P", name: "A", systemPrompt: "p", cliCommand: "claude" },
+    ]);
+    expect(saved().agents).toEqual(store.getState().agents);
+  });
+
   it("leaves a failed create local-only for the next pull", async () => {
     const api = fakeApi();
     api.createAgent.mockRejectedValueOnce(new Error("down"));

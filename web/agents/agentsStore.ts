@@ -156,6 +156,8 @@ export function createAgentsStore(
         await remoteDelete(remoteId);
         return;
       }
+      // A pull that ran meanwhile may already have listed the new agent as one of its own.
+      set({ agents: get().agents.filter((agent) => agent.id === id || agent.remoteId !== remoteId) });
       patchAgent(id, { remoteId, projectId: target });
       save();
       if (current.name !== sent.name || current.systemPrompt !== sent.systemPrompt) {
