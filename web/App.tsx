@@ -16,6 +16,7 @@ import { listenForAuthLinks } from "./platform/signIn";
 import { startBlockNotifications } from "./workspace/blocksPanel/blockNotifications";
 import { startCloseGuard } from "./workspace/editor/closeGuard";
 import { useWorkspaceStore } from "./workspace/workspaceStore";
+import { VoiceWidget } from "./voice/VoiceWidget";
 import "./frame/frame.css";
 import "./App.css";
 
@@ -57,6 +58,7 @@ export function App() {
       <TitleBar />
       <UpdateBanner />
       <StorageWarningBanner />
+      <VoiceWidget />
       <main className="app-main">
         {workspaceLive && (
           // Kept mounted while another view is up so its terminals live on.
