@@ -2,6 +2,7 @@
 // Transcription has no time limit: a long recording may take a while to upload.
 import { encodeWav } from "./wav";
 
+
 export type VoiceTarget =
   | { kind: "terminal"; paneId: string }
   | { kind: "field"; element: HTMLInputElement | HTMLTextAreaElement }
@@ -48,7 +49,7 @@ export async function transcribeCloud(samples: ArrayLike<number>, language?: str
   const form = new FormData();
   form.append("provider", "groq");
   form.append("model", "whisper-large-v3-turbo");
-  form.append("file", encodeWav(samples), "audio.wav");
+  form.append("file", new File([encodeWav(samples)], "audio.wav", { type: "audio/wav" }));
   if (language) form.append("language", language);
   let reply: Response;
   try {
