@@ -1,6 +1,6 @@
 // The dictation shortcut, registered with the shell's global-shortcut plugin. Without the
 // plugin (a plain browser, a refused registration) there is simply no shortcut.
-import { invoke, listen } from "../foundation/ipc";
+import { invoke, isBridgeAvailable, listen } from "../foundation/ipc";
 import { acceleratorOf } from "./voiceStore";
 
 export const GLOBAL_SHORTCUT_EVENT = "global-shortcut://event";
@@ -20,6 +20,7 @@ async function unregister(accelerator: string): Promise<void> {
 
 /** Registers the hotkey and routes its events; the returned function undoes both. */
 export function bindVoiceShortcut(hotkey: string, onEvent: (state: ShortcutEvent["state"]) => void): () => void {
+  if (!isBridgeAvailable()) return () => {};
   const accelerator = acceleratorOf(hotkey);
   let live = true;
   const stopListening = listen<ShortcutEvent>(GLOBAL_SHORTCUT_EVENT, (event) => {
