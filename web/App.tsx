@@ -16,6 +16,7 @@ import { listenForAuthLinks } from "./platform/signIn";
 import { startBlockNotifications } from "./workspace/blocksPanel/blockNotifications";
 import { startCloseGuard } from "./workspace/editor/closeGuard";
 import { useWorkspaceStore } from "./workspace/workspaceStore";
+import { useVoiceCompanion } from "./voice/companion";
 import { VoiceWidget } from "./voice/VoiceWidget";
 import "./frame/frame.css";
 import "./App.css";
@@ -37,6 +38,7 @@ export function App() {
   const themeName = useWorkspaceStore((state) => state.themeName);
   const view = useWorkspaceStore((state) => state.view);
   const workspaceLive = useWorkspaceStore((state) => state.workspaceLive);
+  const voiceCompanion = useVoiceCompanion();
 
   // Before paint, so a light theme never flashes the default dark one.
   useLayoutEffect(() => {
@@ -70,7 +72,7 @@ export function App() {
         )}
         {view === "home" && (
           <div className="app-view">
-            <HomeView />
+            <HomeView onOpenVoice={voiceCompanion.open} voiceNote={voiceCompanion.note} />
           </div>
         )}
         {view === "wizard" && (
