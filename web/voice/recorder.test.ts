@@ -106,6 +106,18 @@ describe("the state machine", () => {
     expect(commands()).toEqual(["start_recording", "stop_recording"]);
   });
 
+  it("honours a release that arrives while the microphone is still opening", async () => {
+    let opened!: () => void;
+    const { recorder, native, commands } = setup();
+    native.mockImplementationOnce(() => new Promise((r) => (opened = () => r(undefined))));
+    const starting = recorder.begin();
+    await recorder.end();
+    opened();
+    await starting;
+    expect(recorder.current.state).toBe("idle");
+    expect(commands()).toEqual(["start_recording", "stop_recording"]);
+  });
+
   it("stays idle with the native message when the microphone can't start, and the next begin clears it", async () => {
     const { recorder, native } = setup();
     native.mockRejectedValueOnce(new Error("No microphone found."));

@@ -34,6 +34,8 @@ export interface RecorderSnapshot {
 export class VoiceRecorder {
   private snapshot: RecorderSnapshot = { state: "idle", level: 0, error: null };
   private starting = false;
+  /** A release that arrived while the microphone was still opening. */
+  private endRequested = false;
   private startedAt = 0;
   private poll: ReturnType<typeof setInterval> | null = null;
   private target: VoiceTarget = { kind: "none" };
@@ -62,6 +64,7 @@ export class VoiceRecorder {
   async begin(): Promise<void> {
     if (this.snapshot.state !== "idle" || this.starting) return;
     this.starting = true;
+    this.endRequested = false;
     this.set({ error: null });
     try {
       await this.deps.invoke("start_recording");
@@ -74,6 +77,8 @@ export class VoiceRecorder {
     this.startedAt = this.deps.now();
     this.set({ state: "listening" });
     this.poll = setInterval(() => void this.pollLevel(), LEVEL_POLL_MS);
+    // Otherwise a quick tap would leave the microphone open with nothing to stop it.
+    if (this.endRequested) await this.end();
   }
 
   private async pollLevel(): Promise<void> {
@@ -94,6 +99,7 @@ export class VoiceRecorder {
   }
 
   async end(): Promise<void> {
+    if (this.starting) this.endRequested = true;
     if (this.snapshot.state !== "listening") return;
     this.stopPolling();
     const durationMs = this.deps.now() - this.startedAt;
