@@ -16,6 +16,8 @@ import { listenForAuthLinks } from "./platform/signIn";
 import { startBlockNotifications } from "./workspace/blocksPanel/blockNotifications";
 import { startCloseGuard } from "./workspace/editor/closeGuard";
 import { useWorkspaceStore } from "./workspace/workspaceStore";
+import { useVoiceCompanion } from "./voice/companion";
+import { VoiceWidget } from "./voice/VoiceWidget";
 import "./frame/frame.css";
 import "./App.css";
 
@@ -36,6 +38,7 @@ export function App() {
   const themeName = useWorkspaceStore((state) => state.themeName);
   const view = useWorkspaceStore((state) => state.view);
   const workspaceLive = useWorkspaceStore((state) => state.workspaceLive);
+  const voiceCompanion = useVoiceCompanion();
 
   // Before paint, so a light theme never flashes the default dark one.
   useLayoutEffect(() => {
@@ -57,6 +60,7 @@ export function App() {
       <TitleBar />
       <UpdateBanner />
       <StorageWarningBanner />
+      <VoiceWidget />
       <main className="app-main">
         {workspaceLive && (
           // Kept mounted while another view is up so its terminals live on.
@@ -68,7 +72,7 @@ export function App() {
         )}
         {view === "home" && (
           <div className="app-view">
-            <HomeView />
+            <HomeView onOpenVoice={voiceCompanion.open} voiceNote={voiceCompanion.note} />
           </div>
         )}
         {view === "wizard" && (

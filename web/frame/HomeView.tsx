@@ -13,13 +13,15 @@ import "./views.css";
 export interface HomeViewProps {
   /** Opens the dictation companion; without it the button is shown as unavailable. */
   onOpenVoice?: () => void;
+  /** Shown under the companion's button after an attempt to open it. */
+  voiceNote?: string | null;
 }
 
-export function HomeView({ onOpenVoice }: HomeViewProps) {
+export function HomeView({ onOpenVoice, voiceNote }: HomeViewProps) {
   return (
     <div className="hv-home hv-hero-view">
       <AmbientBackground variant="hero" />
-      <HomeSidePanel onOpenVoice={onOpenVoice} />
+      <HomeSidePanel onOpenVoice={onOpenVoice} voiceNote={voiceNote} />
       <HomeWelcome />
     </div>
   );
@@ -27,7 +29,7 @@ export function HomeView({ onOpenVoice }: HomeViewProps) {
 
 const openWizard = () => useWorkspaceStore.getState().setView("wizard");
 
-function HomeSidePanel({ onOpenVoice }: HomeViewProps) {
+function HomeSidePanel({ onOpenVoice, voiceNote }: HomeViewProps) {
   const connected = useConnected();
   return (
     <aside className="hv-home-side hv-glass-soft" aria-label="Workspaces">
@@ -49,6 +51,7 @@ function HomeSidePanel({ onOpenVoice }: HomeViewProps) {
           <AudioLines size={15} strokeWidth={1.75} aria-hidden="true" />
           TarselVoice
         </button>
+        {voiceNote && <p className="hv-home-side-note" role="status">{voiceNote}</p>}
         <button type="button" className="hv-home-side-action hv-press" onClick={openSettings}>
           <Settings size={15} strokeWidth={1.75} aria-hidden="true" />
           Settings
