@@ -3,12 +3,13 @@
 // through a second launch of the app.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { chmodSync, existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
-import { execFileSync, spawnSync } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 
 import { BINARY, startApp, waitFor, type Browser, type RunningApp } from "../support/app.ts";
 import { startPlatformService, type PlatformService } from "../support/platformService.ts";
+import { filesContaining, secretToolLookup } from "../support/secrets.ts";
 import { emptyHome } from "../support/workspace.ts";
 
 const EMAIL = "grace@example.test";
@@ -56,23 +57,6 @@ async function signInOnLoginPage(loginUrl: string, origin: string): Promise<stri
   });
   assert.equal(reply.status, 303, await reply.text());
   return reply.headers.get("location") ?? "";
-}
-
-function secretToolLookup(): string | null {
-  const run = spawnSync("secret-tool", ["lookup", "item", "session-token"], { encoding: "utf8", timeout: 20000 });
-  return run.status === 0 ? run.stdout : null;
-}
-
-/** Every regular file under `dir` whose bytes contain `needle`. */
-function filesContaining(dir: string, needle: string): string[] {
-  const found: string[] = [];
-  for (const entry of readdirSync(dir, { withFileTypes: true })) {
-    const path = join(dir, entry.name);
-    if (entry.isDirectory()) found.push(...filesContaining(path, needle));
-    else if (entry.isFile() && lstatSync(path).size < 64 * 1024 * 1024 &&
-      readFileSync(path).includes(needle)) found.push(path);
-  }
-  return found;
 }
 
 const dotTitle = async (b: Browser) => (await b.$(".connection-dot")).getAttribute("title");
@@ -145,7 +129,7 @@ describe("signing in through the browser", () => {
     assert.ok(!app.log().includes(token), "the token reached the log");
   });
 
-  it("ignores a link whose state is not the pending one", async () => {
+  it("ignores a link whose state is not the pending one, and still takes the right one after it", async () => {
     const b = app.browser;
     await (await b.$("button=Disconnect")).click();
     await waitFor("the dot to turn off", async () => (await dotTitle(b)) === "Not connected");
@@ -159,5 +143,8 @@ describe("signing in through the browser", () => {
     assert.equal(await dotTitle(b), "Not connected");
     assert.equal(await (await b.$(".credits-pill")).isExisting(), false);
     assert.equal(secretToolLookup(), null);
+
+    launchWith(await signInOnLoginPage(loginUrl, service.origin));
+    await waitFor("the dot to turn connected", async () => (await dotTitle(b)) === "Connected to Tarsel");
   });
 });
