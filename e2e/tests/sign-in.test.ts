@@ -3,11 +3,10 @@
 // through a second launch of the app.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
-import { join } from "node:path";
 
 import { BINARY, startApp, waitFor, type Browser, type RunningApp } from "../support/app.ts";
+import { installLinkRecorder } from "../support/desktop.ts";
 import { startPlatformService, type PlatformService } from "../support/platformService.ts";
 import { filesContaining, secretToolLookup } from "../support/secrets.ts";
 import { emptyHome } from "../support/workspace.ts";
@@ -15,25 +14,6 @@ import { emptyHome } from "../support/workspace.ts";
 const EMAIL = "grace@example.test";
 // The password platformService.ts gives every account it creates.
 const PASSWORD = "a long passphrase";
-
-/** A home whose desktop hands http(s) links to a script that records them in `opened`. */
-function homeWithBrowser(): { home: string; opened: string } {
-  const home = emptyHome();
-  const opened = join(home, "opened.txt");
-  const handler = join(home, "browser.sh");
-  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
-  chmodSync(handler, 0o755);
-  mkdirSync(join(home, ".local/share/applications"), { recursive: true });
-  writeFileSync(join(home, ".local/share/applications/tarsel-e2e-browser.desktop"), [
-    "[Desktop Entry]", "Type=Application", "Name=E2E browser", `Exec=${handler} %u`, "NoDisplay=true",
-    "MimeType=x-scheme-handler/https;x-scheme-handler/http;", "",
-  ].join("\n"));
-  mkdirSync(join(home, ".config"), { recursive: true });
-  writeFileSync(join(home, ".config/mimeapps.list"), ["[Default Applications]",
-    "x-scheme-handler/https=tarsel-e2e-browser.desktop",
-    "x-scheme-handler/http=tarsel-e2e-browser.desktop", ""].join("\n"));
-  return { home, opened };
-}
 
 const unescapeHtml = (s: string) =>
   s.replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&amp;/g, "&");
@@ -64,7 +44,8 @@ const dotTitle = async (b: Browser) => (await b.$(".connection-dot")).getAttribu
 describe("signing in through the browser", () => {
   let service: PlatformService;
   let app: RunningApp;
-  const { home, opened } = homeWithBrowser();
+  const home = emptyHome();
+  const openedUrls = installLinkRecorder(home);
   const saved = { origin: process.env.TARSEL_PLATFORM_ORIGIN, console: process.env.TARSEL_CONSOLE };
 
   before(async () => {
@@ -84,8 +65,6 @@ describe("signing in through the browser", () => {
       else process.env[name] = value;
     }
   });
-
-  const openedUrls = () => (existsSync(opened) ? readFileSync(opened, "utf8").split("\n").filter(Boolean) : []);
 
   /** Clicks "Connect to Tarsel" and returns the login address the desktop's browser got. */
   async function connect(b: Browser): Promise<string> {
