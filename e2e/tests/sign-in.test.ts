@@ -126,4 +126,19 @@ describe("signing in through the browser", () => {
     launchWith(await signInOnLoginPage(loginUrl, service.origin));
     await waitFor("the dot to turn connected", async () => (await dotTitle(b)) === "Connected to Tarsel");
   });
+
+  it("connects when the link starts the application, from the sign-in it had pending when it quit", async () => {
+    const b = app.browser;
+    await (await b.$("button=Disconnect")).click();
+    await waitFor("the dot to turn off", async () => (await dotTitle(b)) === "Not connected");
+    const link = await signInOnLoginPage(await connect(b), service.origin);
+    await app.close();
+    // The link must start an instance of its own, not reach the one that is quitting.
+    await waitFor("the application to exit", () => app.pids().length === 0);
+
+    app = await startApp([link], { home });
+    await (await app.browser.$("h1=Tarsel")).waitForDisplayed();
+    await waitFor("the dot to turn connected", async () => (await dotTitle(app.browser)) === "Connected to Tarsel");
+    await (await app.browser.$(".credits-pill")).waitForDisplayed();
+  });
 });
