@@ -1,12 +1,13 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import { homedir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { APP_URL, BINARY, invokeInPage, startApp, tempDir, waitFor, type Browser, type RunningApp } from "../support/app.ts";
+import { installLinkRecorder } from "../support/desktop.ts";
 
 // The main window shows the application page and nothing else: whatever would take it
 // elsewhere goes to the user's browser, nothing is ever downloaded, and a load that never
@@ -86,24 +87,11 @@ async function assertStillTheAppPage(browser: Browser): Promise<void> {
 describe("the main window never leaves the application page", () => {
   let app: RunningApp;
   let site: Awaited<ReturnType<typeof startSite>>;
-  const work = tempDir("tarsel-e2e-navigation-");
-  const opened = join(work, "opened.txt");
-  const openedLines = () => (existsSync(opened) ? readFileSync(opened, "utf8").split("\n").filter(Boolean) : []);
+  let openedLines: () => string[] = () => [];
 
   before(async () => {
     // The user's browser: records what it was handed.
-    const handler = join(work, "browser.sh");
-    writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
-    chmodSync(handler, 0o755);
-    const apps = join(HOME, ".local/share/applications");
-    mkdirSync(apps, { recursive: true });
-    writeFileSync(join(apps, "tarsel-e2e-browser.desktop"), [
-      "[Desktop Entry]", "Type=Application", "Name=E2E browser", `Exec=${handler} %u`, "NoDisplay=true",
-      "MimeType=x-scheme-handler/https;x-scheme-handler/http;", "",
-    ].join("\n"));
-    mkdirSync(join(HOME, ".config"), { recursive: true });
-    writeFileSync(join(HOME, ".config/mimeapps.list"), ["[Default Applications]",
-      "x-scheme-handler/http=tarsel-e2e-browser.desktop", "x-scheme-handler/https=tarsel-e2e-browser.desktop", ""].join("\n"));
+    openedLines = installLinkRecorder(HOME);
     writeFileSync(join(HOME, ".config/user-dirs.dirs"), `XDG_DOWNLOAD_DIR="$HOME/Downloads"\n`);
     site = await startSite();
     app = await startApp();

@@ -1,34 +1,13 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { lstatSync, readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
 import { homedir } from "node:os";
-import { join } from "node:path";
 import { BINARY, invokeInPage, startApp, waitFor, type RunningApp } from "../support/app.ts";
 import { startPlatformService, type PlatformService } from "../support/platformService.ts";
-
-// The attributes the application gives its one item in the Secret Service.
-const ITEM = ["item", "session-token"];
-
-function secretToolLookup(): string | null {
-  const run = spawnSync("secret-tool", ["lookup", ...ITEM], { encoding: "utf8", timeout: 20000 });
-  return run.status === 0 ? run.stdout : null;
-}
-
-/** Every regular file under `dir` whose bytes contain `needle`. */
-function filesContaining(dir: string, needle: string): string[] {
-  const found: string[] = [];
-  for (const entry of readdirSync(dir, { withFileTypes: true })) {
-    const path = join(dir, entry.name);
-    if (entry.isDirectory()) found.push(...filesContaining(path, needle));
-    else if (entry.isFile() && lstatSync(path).size < 64 * 1024 * 1024 &&
-      readFileSync(path).includes(needle)) found.push(path);
-  }
-  return found;
-}
+import { filesContaining, secretToolLookup } from "../support/secrets.ts";
 
 describe("the session token in the desktop's secret service", () => {
   let app: RunningApp;

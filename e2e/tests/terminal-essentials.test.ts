@@ -1,9 +1,10 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { startApp, tempDir, waitFor, type Browser, type RunningApp } from "../support/app.ts";
+import { installLinkRecorder } from "../support/desktop.ts";
 
 // What users expect of a terminal beyond the shell: the desktop clipboard keys, finding text
 // in the scrollback, links that open, the terminal's own context menu, room for terminals in
@@ -199,26 +200,9 @@ describe("terminal clipboard, find and context menu", () => {
 describe("links in a terminal", () => {
   let app: RunningApp;
   const home = emptyHome();
-  const opened = join(home, "opened.txt");
-  before(async () => {
-    // The user's handler for web links: records what it was given.
-    const handler = join(home, "handler.sh");
-    writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
-    chmodSync(handler, 0o755);
-    mkdirSync(join(home, ".local/share/applications"), { recursive: true });
-    writeFileSync(join(home, ".local/share/applications/tarsel-e2e-handler.desktop"), [
-      "[Desktop Entry]", "Type=Application", "Name=E2E handler", `Exec=${handler} %u`, "NoDisplay=true",
-      "MimeType=x-scheme-handler/https;x-scheme-handler/http;", "",
-    ].join("\n"));
-    mkdirSync(join(home, ".config"), { recursive: true });
-    writeFileSync(join(home, ".config/mimeapps.list"), ["[Default Applications]",
-      "x-scheme-handler/https=tarsel-e2e-handler.desktop",
-      "x-scheme-handler/http=tarsel-e2e-handler.desktop", ""].join("\n"));
-    ({ app } = await openWorkspace(home));
-  });
+  const openedLines = installLinkRecorder(home);
+  before(async () => { ({ app } = await openWorkspace(home)); });
   after(() => app?.close());
-
-  const openedLines = () => (existsSync(opened) ? readFileSync(opened, "utf8").split("\n").filter(Boolean) : []);
 
   it("opens http and https links with a click or a Ctrl+click through the desktop's handler", async () => {
     const b = app.browser;

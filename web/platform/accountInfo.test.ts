@@ -54,6 +54,19 @@ describe("account information", () => {
     expect(fetchMock).toHaveBeenCalledTimes(1);
   });
 
+  it("follows a token set while a request for the previous one runs", async () => {
+    let answerFirst: (r: Response) => void = () => {};
+    fetchMock.mockReturnValueOnce(new Promise((r) => (answerFirst = r)));
+    setAuthToken("tok-old");
+    await vi.waitFor(() => expect(fetchMock).toHaveBeenCalledTimes(1));
+    setAuthToken("tok-new");
+    answerFirst(reply(200, { ...ACCOUNT, credits: 1 }));
+    await vi.waitFor(() => expect(getAccountInfo()).toEqual(ACCOUNT));
+    expect(fetchMock).toHaveBeenLastCalledWith(`${ORIGIN}/api/me/credits`, expect.objectContaining({
+      headers: { Authorization: "Bearer tok-new" },
+    }));
+  });
+
   it("signs out on a 401", async () => {
     await signedInWithAccount();
     fetchMock.mockResolvedValue(reply(401, {}));

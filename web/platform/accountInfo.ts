@@ -35,9 +35,18 @@ function accountOf(body: unknown): AccountInfo | null {
   return record as unknown as AccountInfo;
 }
 
-async function fetchAccount(): Promise<void> {
+// A fetch joined by a caller after the token changed answers for the old token: fetch
+// again until the answer is for the token that is current.
+async function fetchCurrentAccount(): Promise<void> {
   await loadAuthToken();
-  const token = getAuthToken();
+  for (;;) {
+    const token = getAuthToken();
+    await fetchAccount(token);
+    if (getAuthToken() === token) return;
+  }
+}
+
+async function fetchAccount(token: string | null): Promise<void> {
   if (token === null) {
     setInfo(null);
     return;
@@ -67,7 +76,7 @@ async function fetchAccount(): Promise<void> {
 
 /** Fetches the account record; while one fetch runs, callers share it. */
 export function refreshAccountInfo(): Promise<void> {
-  inFlight ??= fetchAccount().finally(() => {
+  inFlight ??= fetchCurrentAccount().finally(() => {
     inFlight = null;
   });
   return inFlight;
