@@ -1,36 +1,25 @@
-// The platform origin the application runs with. The build sets a default; the native
-// side may run against another one, so it is asked once before the first request.
-import * as originSetting from "../foundation/platformOrigin";
+// The platform origin the account code talks to: the one the application runs with, which
+// the foundation module asks the native side for once (the build's default until then).
+import { getPlatformOrigin, loadPlatformOrigin, platformHost } from "../foundation/platformOrigin";
 
-let current: string = originSetting.PLATFORM_ORIGIN;
-let loading: Promise<string> | null = null;
+let testOrigin: string | null = null;
 
-/** Memoised: asks the native side once; any failure keeps the build's origin. */
+/** Memoised by the foundation module: asks the native side once; a failure keeps the build's origin. */
 export function loadOrigin(): Promise<string> {
-  loading ??= (async () => {
-    try {
-      const loaded = originSetting.originOf(await originSetting.loadPlatformOrigin());
-      if (loaded) current = loaded;
-    } catch {
-      // Without the native answer the build's origin is the one to use.
-    }
-    return current;
-  })();
-  return loading;
+  return testOrigin !== null ? Promise.resolve(testOrigin) : loadPlatformOrigin();
 }
 
 /** The origin in use now (the build's until the native answer arrives). */
 export function platformOrigin(): string {
-  return current;
+  return testOrigin ?? getPlatformOrigin();
 }
 
 /** The origin's host name, as the interface names the service. */
 export function platformHostName(): string {
-  return originSetting.platformHost(current);
+  return platformHost(platformOrigin());
 }
 
 /** Test seam. */
 export function setPlatformOriginForTests(origin: string): void {
-  current = origin;
-  loading = Promise.resolve(origin);
+  testOrigin = origin;
 }
