@@ -1,21 +1,17 @@
-// A centre panel that is not built yet: its name and what it will hold.
-import { Mail, Radar, type LucideIcon } from "lucide-react";
+// A panel that is not built yet: its name and what it will hold.
+import type { LucideIcon } from "lucide-react";
 
 import "./views.css";
 
-const PANELS: Record<"fleet" | "mail", { icon: LucideIcon; text: string }> = {
-  fleet: { icon: Radar, text: "Your agents and their tasks will be watched from here." },
-  mail: { icon: Mail, text: "Messages between your agents will be listed here." },
-};
-
 export function CentrePanelPlaceholder({
-  panel,
+  icon: Icon,
   title,
+  text,
 }: {
-  panel: "fleet" | "mail";
+  icon: LucideIcon;
   title: string;
+  text: string;
 }) {
-  const { icon: Icon, text } = PANELS[panel];
   return (
     <section className="hv-centre-placeholder hv-rise-in" aria-label={title}>
       <Icon className="hv-empty-icon" size={36} strokeWidth={1.1} aria-hidden="true" />

@@ -14,7 +14,10 @@ import {
 import type { ReactNode } from "react";
 
 import { AgentsPanel } from "../agents/AgentsPanel";
+import { AssistantPanel } from "../assistant/AssistantPanel";
+import { OsricPanel } from "../assistant/OsricPanel";
 import { MemoryPanel } from "../knowledge/memory/MemoryPanel";
+import { PromptsPanel } from "../prompts/PromptsPanel";
 import { CommandBlocksPanel } from "../workspace/blocksPanel/CommandBlocksPanel";
 import { BrowserView } from "../workspace/browser/BrowserView";
 import { openPreview } from "../workspace/browser/previewRequest";
@@ -62,7 +65,7 @@ const TOOLS: readonly RailEntry[] = [
     panel: "Tarsel Assistant",
     icon: Sparkles,
     heading: "Tarsel Assistant",
-    body: "Ask about what happens in the active terminal.",
+    view: <AssistantPanel />,
   },
 ];
 
@@ -79,7 +82,7 @@ const LIBRARIES: readonly RailEntry[] = [
     icon: BookText,
     heading: "Prompts",
     guard: "Prompts",
-    body: "Saved prompts for your agents will live here.",
+    view: <PromptsPanel />,
   },
   {
     panel: "Memory",
@@ -93,7 +96,7 @@ const LIBRARIES: readonly RailEntry[] = [
     icon: Bot,
     heading: "Osric",
     guard: "Osric",
-    body: "Chat with Osric, the Tarsel model.",
+    view: <OsricPanel />,
   },
 ];
 

@@ -2,6 +2,8 @@
 // panel and right rail.
 import { useEffect, useRef, useState } from "react";
 
+import { MailPanel } from "../agents/mail/MailPanel";
+import { FleetPanel } from "../fleet/FleetPanel";
 import { WorktreesPanel } from "../git/panel/WorktreesPanel";
 import { useEditorWiring } from "../workspace/editor/useEditorWiring";
 import { layoutById } from "../workspace/layouts";
@@ -10,7 +12,6 @@ import { PaneGrids } from "../workspace/views/PaneGrids";
 import { TabBar } from "../workspace/views/TabBar";
 import { useWorkspaceShortcuts } from "../workspace/views/useWorkspaceShortcuts";
 import { useWorkspaceStore } from "../workspace/workspaceStore";
-import { CentrePanelPlaceholder } from "./CentrePanelPlaceholder";
 import { PanelErrorBoundary } from "./ErrorScreens";
 import { FileSidebar } from "./FileSidebar";
 import { usePanelsThatFit } from "./panelRoom";
@@ -97,11 +98,9 @@ export function WorkspaceScreen() {
           {centre !== "terminals" && (
             <div className="hv-centre-cover">
               <PanelErrorBoundary key={centre} label={centrePanelLabel(centre)}>
-                {centre === "worktrees" ? (
-                  <WorktreesPanel />
-                ) : (
-                  <CentrePanelPlaceholder panel={centre} title={centrePanelLabel(centre)} />
-                )}
+                {centre === "worktrees" && <WorktreesPanel />}
+                {centre === "mail" && <MailPanel />}
+                {centre === "fleet" && <FleetPanel />}
               </PanelErrorBoundary>
             </div>
           )}
