@@ -13,6 +13,7 @@ import { keepTypingInOrder } from "./frame/typingOrder";
 import { UpdateBanner } from "./frame/UpdateBanner";
 import { useGlobalKeys } from "./frame/useGlobalKeys";
 import { listenForAuthLinks } from "./platform/signIn";
+import "./tasks/projectBinding";
 import { startBlockNotifications } from "./workspace/blocksPanel/blockNotifications";
 import { startCloseGuard } from "./workspace/editor/closeGuard";
 import { useWorkspaceStore } from "./workspace/workspaceStore";

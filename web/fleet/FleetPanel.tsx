@@ -1,14 +1,6 @@
-// The Fleet centre panel.
-import { Radar } from "lucide-react";
-
-import { CentrePanelPlaceholder } from "../frame/CentrePanelPlaceholder";
+// The Fleet centre panel. For now it holds the task queue.
+import { TasksBoard } from "../tasks/TasksBoard";
 
 export function FleetPanel() {
-  return (
-    <CentrePanelPlaceholder
-      icon={Radar}
-      title="Fleet"
-      text="Your agents and their tasks will be watched from here."
-    />
-  );
+  return <TasksBoard />;
 }
