@@ -4,6 +4,7 @@ import { Bot, Play, Plus, Trash2 } from "lucide-react";
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 
 import { NO_FREE_PANE_MESSAGE } from "../workspace/placement";
+import { useTasksStore } from "../tasks/tasksStore";
 import { useWorkspaceStore } from "../workspace/workspaceStore";
 import { AgentEditor } from "./AgentEditor";
 import { useAgentsStore, visibleAgents, type AgentDefinition } from "./agentsStore";
@@ -16,8 +17,9 @@ type Editing = string | "new" | null;
 
 export function AgentsPanel({ projectId }: { projectId?: string | null }) {
   const agents = useAgentsStore((state) => state.agents);
-  const currentProject = useAgentsStore((state) => state.currentProjectId);
-  const shown = visibleAgents(agents, projectId === undefined ? currentProject : projectId);
+  // The board's project is the active one; the agents store only knows its latest pull.
+  const activeProject = useTasksStore((state) => state.projectId);
+  const shown = visibleAgents(agents, projectId === undefined ? activeProject : projectId);
   const [editing, setEditing] = useState<Editing>(null);
   const [launchError, setLaunchError] = useState<string | null>(null);
   const edited = editing === "new" ? undefined : agents.find((agent) => agent.id === editing);
