@@ -157,9 +157,11 @@ try {
   await waitFor("the connection", async () =>
     (await (await b.$(".connection-dot")).getAttribute("title")) === "Connected to Tarsel");
   await b.keys("Escape");
-  await (await b.$('[aria-label="Centre panel"] button*=Fleet')).click();
-  const queue = await b.$('[role="tab"]*=Queue');
-  if (await queue.isExisting()) await queue.click();
+  await (await (await b.$('[aria-label="Centre panel"]')).$("button*=Fleet")).click();
+  // The Fleet shows the board as its Queue section.
+  await b.execute(() =>
+    ([...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent?.includes("Queue")) as HTMLElement | undefined)
+      ?.click());
   await (await b.$('button[title="Active platform project"]')).click();
   await (await b.$("button=Bench")).click();
   await waitFor("every card", async () =>

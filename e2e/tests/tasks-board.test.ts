@@ -25,9 +25,11 @@ async function signInWithKey(b: Browser, key: string): Promise<void> {
 }
 
 async function openBoard(b: Browser): Promise<void> {
-  await (await b.$('[aria-label="Centre panel"] button*=Fleet')).click();
-  const queue = await b.$('[role="tab"]*=Queue');
-  if (await queue.isExisting()) await queue.click();
+  await (await (await b.$('[aria-label="Centre panel"]')).$("button*=Fleet")).click();
+  // The Fleet shows the board as its Queue section.
+  await b.execute(() =>
+    ([...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent?.includes("Queue")) as HTMLElement | undefined)
+      ?.click());
   await (await b.$('section[aria-label="Kanban"]')).waitForDisplayed();
 }
 
