@@ -107,9 +107,10 @@ describe("task board", () => {
     await (await b.$('button[title="Active platform project"]')).click();
     await (await b.$("p=No projects yet.")).waitForExist();
     await (await b.$("button*=New project")).click();
-    await (await b.$('input[placeholder="New project name"]')).setValue("Launch\n");
+    await (await b.$('input[placeholder="New project name"]')).setValue("Launch");
+    await b.keys("Enter");
     await waitFor("the project chosen", async () =>
-      (await (await b.$('button[title="Active platform project"]')).getText()) === "Launch");
+      (await b.execute(() => document.querySelector('button[title="Active platform project"]')?.textContent)) === "Launch");
 
     for (const text of ["Write the release notes", "Fix the flaky upload test"]) {
       await (await b.$("button=Task")).click();
@@ -160,9 +161,9 @@ describe("task board", () => {
     await (await b.$("button=Send to terminal")).click();
     await (await b.$('[role="dialog"][aria-label="Task"]')).waitForExist({ reverse: true });
 
-    // Line breaks reach a terminal as spaces: instructions and knowledge arrive as one line.
+    // The agent reads the instructions, then the knowledge after a blank line.
     await waitFor("the agent's instructions", () =>
-      readLines(input).some((line) => /^Fix the flaky upload test\s+It fails on slow disks$/.test(line)), 30000);
+      readLines(input).join("|").includes("Fix the flaky upload test|It fails on slow disks"), 30000);
     assert.equal(readLines(runs).length, 1);
     assert.match(readLines(runs)[0]!, /\/project$/);
     await waitFor("the task in progress on the service", async () =>
