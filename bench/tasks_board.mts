@@ -1,10 +1,8 @@
 // The task board with 2 000 tasks across its five columns, in the real application against a
-// real tarsel-platform: the frame rate while one card is dragged across the board under real
-// pointer events (xdotool), and a sync of the 2 000 unchanged tasks, timed inside the page
+// real tarsel-platform: the frame rate while one card is dragged across the board, and a sync of the 2 000 unchanged tasks, timed inside the page
 // from the sync button's click to the end of the pull, counting what it writes (requests
 // other than GET to the service, writes of the task record to local storage). Expects a
 // session bus (DBUS_SESSION_BUS_ADDRESS) and the rendering environment from bench/run.
-import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -18,7 +16,7 @@ const RUNS = Number(values.runs);
 const TASKS = 2000;
 const STATUSES = ["TODO", "IN_PROGRESS", "IN_REVIEW", "COMPLETE", "CANCELLED"];
 const DRAG_MS = 2000;
-const DRAG_STEPS = 120;
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 const home = mkdtempSync(join(tmpdir(), "tarsel-tasks-"));
 writeFileSync(join(home, ".zshrc"), "PS1='$ '\n");
@@ -47,61 +45,57 @@ for (let i = 0; i < TASKS; i += 50) {
     })));
 }
 
-/** One xdotool for the whole drag; each line written is one command, run on arrival. */
-function pointer(): { send(command: string): void; close(): void } {
-  const child: ChildProcess = spawn("xdotool", ["-"], { stdio: ["pipe", "ignore", "inherit"] });
-  return {
-    send: (command) => void child.stdin!.write(`${command}\n`),
-    close() {
-      child.stdin!.end();
-      child.kill();
-    },
-  };
-}
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-const centreOf = (b: Browser, selector: string) =>
-  b.execute((s: string) => {
-    const r = document.querySelector(s)!.getBoundingClientRect();
-    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + Math.min(r.height / 2, 40)) };
-  }, selector);
-
-/** Frames drawn and the longest gap between two, while the card is dragged across the board. */
-async function drag(b: Browser, win: string): Promise<{ fps: number; worstMs: number }> {
-  const from = await centreOf(b, 'section[data-status="todo"] .hv-task-card');
-  const to = await centreOf(b, 'section[data-status="cancelled"] .hv-task-cards');
-  const mouse = pointer();
-  mouse.send(`mousemove --window ${win} ${from.x} ${from.y}`);
-  mouse.send("mousedown 1");
-  mouse.send(`mousemove --window ${win} ${from.x + 8} ${from.y + 8}`);
-  await waitFor("the card lifted", async () => (await b.$(".hv-task-card-lifted")).isExisting());
-  await b.execute(() => {
-    const w = window as unknown as { __frames: number[]; __counting: boolean };
-    w.__frames = [];
-    w.__counting = true;
-    const tick = (t: number) => {
-      w.__frames.push(t);
-      if (w.__counting) requestAnimationFrame(tick);
+/**
+ * Drags the first Todo card across the board to the Cancelled column for DRAG_MS, one pointer
+ * move per animation frame, and lets go above the columns so nothing changes. The pointer
+ * events are dispatched in the page: on this virtual X server the pointer events that xdotool
+ * makes reach the page only some of the time, and the drag library reads nothing else of them.
+ * Returns the frame rate and the longest gap between two frames while the card was lifted.
+ */
+async function drag(b: Browser): Promise<{ fps: number; worstMs: number }> {
+  const frames = await b.executeAsync((ms: number, done: (frames: number[]) => void) => {
+    const first = () => document.querySelector('section[data-status="todo"] .hv-task-card') as HTMLElement;
+    const target = document.querySelector('section[data-status="cancelled"] .hv-task-cards')!.getBoundingClientRect();
+    const start = first().getBoundingClientRect();
+    const from = { x: start.left + start.width / 2, y: start.top + start.height / 2 };
+    const to = { x: target.left + target.width / 2, y: target.top + 40 };
+    const pointer = (type: string, x: number, y: number, on: EventTarget) =>
+      on.dispatchEvent(new PointerEvent(type, {
+        bubbles: true, cancelable: true, clientX: x, clientY: y, pointerId: 1, isPrimary: true, button: 0, buttons: 1,
+      }));
+    // The pointer comes over the card first, as a hand's would.
+    pointer("pointerover", from.x, from.y, first());
+    requestAnimationFrame(() => setTimeout(() => press(), 0));
+    const press = () => {
+      const card = first();
+      pointer("pointerdown", from.x, from.y, card);
+      pointer("pointermove", from.x + 10, from.y + 10, document);
+      const times: number[] = [];
+      let began = -1;
+      const tick = (t: number) => {
+        if (began < 0) began = t;
+        times.push(t);
+        const k = Math.min(1, (t - began) / ms);
+        // A drag that never started measures nothing: report no frames.
+        if (k > 0.5 && document.querySelector(".hv-task-card-lifted") === null) {
+          pointer("pointerup", from.x, 5, document);
+          done([]);
+          return;
+        }
+        pointer("pointermove", from.x + (to.x - from.x) * k, from.y + 10 + (to.y - from.y) * k, document);
+        if (k < 1) {
+          requestAnimationFrame(tick);
+          return;
+        }
+        pointer("pointermove", from.x, 5, document);
+        pointer("pointerup", from.x, 5, document);
+        done(times);
+      };
+      requestAnimationFrame(tick);
     };
-    requestAnimationFrame(tick);
-  });
-  for (let step = 1; step <= DRAG_STEPS; step++) {
-    const x = Math.round(from.x + ((to.x - from.x) * step) / DRAG_STEPS);
-    const y = Math.round(from.y + 8 + ((to.y - from.y) * step) / DRAG_STEPS);
-    mouse.send(`mousemove --window ${win} ${x} ${y}`);
-    await sleep(DRAG_MS / DRAG_STEPS);
-  }
-  const frames = await b.execute(() => {
-    const w = window as unknown as { __frames: number[]; __counting: boolean };
-    w.__counting = false;
-    return w.__frames;
-  });
-  // Let go outside every column, so the board stays as it was for the next run.
-  mouse.send(`mousemove --window ${win} ${from.x} 5`);
-  mouse.send("mouseup 1");
-  mouse.close();
-  await waitFor("the card put down", async () => !(await (await b.$(".hv-task-card-lifted")).isExisting()));
+  }, DRAG_MS);
+  await waitFor("the card put down", () => b.execute(() => document.querySelector(".hv-task-card-lifted") === null));
+  if (frames.length === 0) throw new Error("the card was never lifted");
   const span = frames[frames.length - 1]! - frames[0]!;
   const gaps = frames.slice(1).map((t, i) => t - frames[i]!);
   return { fps: ((frames.length - 1) * 1000) / span, worstMs: Math.max(...gaps) };
@@ -166,8 +160,6 @@ try {
   await (await b.$("button=Bench")).click();
   await waitFor("every card", async () =>
     (await b.execute(() => document.querySelectorAll(".hv-task-card").length)) === TASKS, 60000);
-  const win = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Tarsel$"], { encoding: "utf8" })
-    .trim().split("\n")[0]!;
 
   const rates: number[] = [];
   const worst: number[] = [];
@@ -175,7 +167,7 @@ try {
   let serviceWrites = 0;
   let storageWrites = 0;
   for (let run = 0; run < RUNS; run++) {
-    const d = await drag(b, win);
+    const d = await drag(b);
     rates.push(d.fps);
     worst.push(d.worstMs);
     const s = await sync(b);

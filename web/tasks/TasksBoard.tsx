@@ -102,7 +102,7 @@ export function TasksBoard() {
   );
 }
 
-function ColumnView({ column, onOpen }: { column: BoardColumn; onOpen: (id: string) => void }) {
+const ColumnView = memo(function ColumnView({ column, onOpen }: { column: BoardColumn; onOpen: (id: string) => void }) {
   const { setNodeRef, isOver } = useDroppable({ id: column.status });
   return (
     <section
@@ -125,25 +125,53 @@ function ColumnView({ column, onOpen }: { column: BoardColumn; onOpen: (id: stri
       </div>
     </section>
   );
-}
+});
 
+// Only the card under the pointer holds a draggable: the drag library re-renders every
+// draggable on each pointer move, which a board of thousands of cards cannot afford.
 const Card = memo(function Card({ task, onOpen }: { task: Task; onOpen: (id: string) => void }) {
-  const { setNodeRef, listeners, attributes, isDragging } = useDraggable({ id: task.id });
+  const [live, setLive] = useState(false);
   const open = (event: KeyboardEvent) => {
     if (event.key === "Enter" || event.key === " ") {
       event.preventDefault();
       onOpen(task.id);
     }
   };
+  const props = { onClick: () => onOpen(task.id), onKeyDown: open };
+  if (live) return <LiveCard task={task} props={props} onLeave={() => setLive(false)} />;
+  return (
+    <CardFace
+      task={task}
+      className="hv-task-card"
+      props={{ ...props, role: "button", tabIndex: 0, onPointerEnter: () => setLive(true) }}
+    />
+  );
+});
+
+interface LiveCardProps {
+  task: Task;
+  props: React.HTMLAttributes<HTMLElement>;
+  onLeave: () => void;
+}
+
+function LiveCard({ task, props, onLeave }: LiveCardProps) {
+  const { setNodeRef, listeners, attributes, isDragging } = useDraggable({ id: task.id });
   return (
     <CardFace
       task={task}
       className={`hv-task-card${isDragging ? " hv-task-card-placeholder" : ""}`}
       nodeRef={setNodeRef}
-      props={{ ...attributes, ...listeners, onClick: () => onOpen(task.id), onKeyDown: open }}
+      props={{
+        ...attributes,
+        ...listeners,
+        ...props,
+        onPointerLeave: () => {
+          if (!isDragging) onLeave();
+        },
+      }}
     />
   );
-});
+}
 
 interface CardFaceProps {
   task: Task;
