@@ -140,6 +140,10 @@ describe("task board", () => {
     const move = (x: number, y: number) =>
       execFileSync("xdotool", ["mousemove", "--window", win, String(x), String(y)]);
     move(from.x, from.y);
+    // The card under the pointer turns draggable.
+    await waitFor("the card ready to drag", () =>
+      b.execute((s: string) => document.querySelector(s)?.getAttribute("aria-roledescription") === "draggable",
+        `.hv-task-card[data-task-id="${id}"]`));
     execFileSync("xdotool", ["mousedown", "1"]);
     for (let step = 1; step <= 10; step++) {
       move(Math.round(from.x + ((to.x - from.x) * step) / 10), Math.round(from.y + ((to.y - from.y) * step) / 10));
