@@ -48,8 +48,9 @@ for (let i = 0; i < TASKS; i += 50) {
 /**
  * Drags the first Todo card across the board to the Cancelled column for DRAG_MS, one pointer
  * move per animation frame, and lets go above the columns so nothing changes. The pointer
- * events are dispatched in the page: on this virtual X server the pointer events that xdotool
- * makes reach the page only some of the time, and the drag library reads nothing else of them.
+ * events are dispatched in the page (the drag library reads nothing but them), because pointer
+ * events that xdotool made did not reach the page under this script's X server. The page's work
+ * per move (the library, React, layout and painting) is the same as under a real pointer.
  * Returns the frame rate and the longest gap between two frames while the card was lifted.
  */
 async function drag(b: Browser): Promise<{ fps: number; worstMs: number }> {
