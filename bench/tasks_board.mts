@@ -1,8 +1,9 @@
 // The task board with 2 000 tasks across its five columns, in the real application against a
 // real tarsel-platform: the frame rate while one card is dragged across the board, and a sync
-// of the 2 000 unchanged tasks, timed inside the page from the sync button's click to the end of the pull, counting what it writes (requests
-// other than GET to the service, writes of the task record to local storage). Expects a
-// session bus (DBUS_SESSION_BUS_ADDRESS) and the rendering environment from bench/run.
+// of the 2 000 unchanged tasks, timed inside the page from the sync button's click to the end
+// of the pull, counting what it writes (requests other than GET to the service, writes of the
+// task record to local storage). Expects a session bus (DBUS_SESSION_BUS_ADDRESS) and the
+// rendering environment from bench/run.
 import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
