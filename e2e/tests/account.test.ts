@@ -3,31 +3,13 @@ import { after, before, describe, it } from "node:test";
 
 import { startApp, waitFor, type Browser, type RunningApp } from "../support/app.ts";
 import { startPlatformService, type PlatformService } from "../support/platformService.ts";
-
-const dotTitle = async (b: Browser) =>
-  (await b.$(".connection-dot")).getAttribute("title");
+import { dotTitle, useKey } from "../support/signIn.ts";
 
 const pill = (b: Browser) => b.$(".credits-pill");
 
 /** Every local-storage value that holds `secret`. */
 const storedCopies = (b: Browser, secret: string) =>
   b.execute((s: string) => Object.keys(localStorage).filter((k) => localStorage.getItem(k)?.includes(s)), secret);
-
-async function openPlatformConnection(b: Browser): Promise<void> {
-  if (!(await (await b.$('[role="dialog"][aria-label="Settings"]')).isExisting())) {
-    await (await b.$('button[aria-label="Settings"]')).click();
-  }
-  await (await b.$("button=Platform Connection")).click();
-  await (await b.$("h3=Platform Connection")).waitForDisplayed();
-}
-
-async function useKey(b: Browser, key: string): Promise<void> {
-  await openPlatformConnection(b);
-  const field = await b.$('input[placeholder="…or paste an API key"]');
-  await field.setValue(key);
-  await (await b.$("button=Use key")).click();
-  await waitFor("the dot to turn connected", async () => (await dotTitle(b)) === "Connected to Tarsel");
-}
 
 describe("account connection", () => {
   let service: PlatformService;
