@@ -59,4 +59,24 @@ describe("account connection", () => {
       "⚠ Your Tarsel session expired - reconnect in Settings → Platform Connection.",
     );
   });
+  it("lists the account's projects on the home view and deletes one there", async () => {
+    const key = service.createUserWithKey("cy@example.test", 10);
+    const api = (path: string, init: RequestInit = {}) =>
+      fetch(`${service.origin}${path}`, { ...init, headers: { Authorization: `Bearer ${key}`, "Content-Type": "application/json" } });
+    for (const name of ["Lighthouse", "Harbour"]) {
+      assert.equal((await api("/api/projects", { method: "POST", body: JSON.stringify({ name }) })).status, 201);
+    }
+    const b = app.browser;
+    await useKey(b, key);
+    await (await b.$('button[aria-label="Close settings"]')).click();
+    await (await b.$("button=Harbour")).waitForDisplayed();
+    assert.ok(await (await b.$("button=Lighthouse")).isDisplayed());
+
+    await (await b.$("button=Harbour")).moveTo();
+    await (await b.$('button[aria-label="Delete project Harbour"]')).click();
+    await (await b.$("button=Delete")).click();
+    await waitFor("the row to go", async () => !(await (await b.$("button=Harbour")).isExisting()));
+    const left = (await (await api("/api/projects")).json()) as { name: string }[];
+    assert.deepEqual(left.map((p) => p.name), ["Lighthouse"]);
+  });
 });
