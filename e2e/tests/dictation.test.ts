@@ -1,8 +1,6 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
@@ -10,6 +8,7 @@ import { invokeInPage, startApp, tempDir, waitFor, type Browser, type RunningApp
 import { startPlatformService, type PlatformService } from "../support/platformService.ts";
 import { useKey } from "../support/signIn.ts";
 import { startSoundServer, type SoundServer } from "../support/soundServer.ts";
+import { startTranscriber, type Heard, type Transcriber } from "../support/transcriber.ts";
 
 // Dictation from end to end: the shortcut held on the X server, a tone played into a private
 // sound server as the microphone, the recording sent through a real platform service to a
@@ -17,64 +16,21 @@ import { startSoundServer, type SoundServer } from "../support/soundServer.ts";
 
 const SPOKEN = "echo dictated words";
 
-interface Heard {
-  authorization: string;
-  model: string;
-  /** Root mean square of the uploaded recording's 16-bit samples, 0 to 1. */
-  rms: number;
-  rate: number;
-}
-
-/** The upload's WAV: its sample rate and loudness, read from the multipart body. */
-function readWav(body: Buffer): { rate: number; rms: number } {
-  const riff = body.indexOf("RIFF");
-  const data = body.indexOf("data", riff + 12);
-  if (riff < 0 || data < 0) return { rate: 0, rms: 0 };
-  const rate = body.readUInt32LE(riff + 24);
-  const size = Math.min(body.readUInt32LE(data + 4), body.length - data - 8);
-  let sum = 0;
-  const n = Math.floor(size / 2);
-  for (let i = 0; i < n; i++) sum += (body.readInt16LE(data + 8 + i * 2) / 32768) ** 2;
-  return { rate, rms: n ? Math.sqrt(sum / n) : 0 };
-}
-
-/** An OpenAI-compatible transcription endpoint that answers every recording with SPOKEN. */
-async function startTranscriber(heard: Heard[]): Promise<{ url: string; server: Server }> {
-  const server = createServer((req, res) => {
-    const chunks: Buffer[] = [];
-    req.on("data", (c: Buffer) => chunks.push(c));
-    req.on("end", () => {
-      const body = Buffer.concat(chunks);
-      if (req.method !== "POST" || req.url !== "/v1/audio/transcriptions") {
-        res.writeHead(404).end();
-        return;
-      }
-      const model = /name="model"\r\n\r\n([^\r]*)/.exec(body.toString("latin1"))?.[1] ?? "";
-      heard.push({ authorization: req.headers.authorization ?? "", model, ...readWav(body) });
-      res.writeHead(200, { "Content-Type": "application/json" }).end(JSON.stringify({ text: SPOKEN }));
-    });
-  });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return { url: `http://127.0.0.1:${(server.address() as AddressInfo).port}/v1`, server };
-}
-
 const terminalText = (b: Browser) => b.execute(() => document.querySelector(".xterm-rows")?.textContent ?? "");
 const voiceState = (b: Browser) => b.execute(() => document.querySelector("[data-voice-state]")?.getAttribute("data-voice-state"));
 const xdotool = (...args: string[]) => execFileSync("xdotool", args);
 
 describe("dictation", () => {
-  const heard: Heard[] = [];
   let sound: SoundServer;
-  let transcriber: Server;
+  let transcriber: Transcriber;
   let service: PlatformService;
   let app: RunningApp;
 
   before(async () => {
     sound = await startSoundServer();
-    const upstream = await startTranscriber(heard);
-    transcriber = upstream.server;
+    transcriber = await startTranscriber(() => SPOKEN);
     service = await startPlatformService({
-      upstreams: { transcribe: upstream.url },
+      upstreams: { transcribe: transcriber.url },
       houseKeys: { transcribe: "house-transcription-key" },
     });
     process.env.TARSEL_PLATFORM_ORIGIN = service.origin;
@@ -90,7 +46,7 @@ describe("dictation", () => {
   after(async () => {
     await app?.close();
     service?.stop();
-    transcriber?.close();
+    transcriber?.stop();
     sound?.stop();
     delete process.env.TARSEL_PLATFORM_ORIGIN;
     delete process.env.PULSE_SERVER;
@@ -123,8 +79,8 @@ describe("dictation", () => {
     await waitFor("the widget to settle", async () => (await voiceState(b)) === "idle");
     await tone.catch(() => undefined);
 
-    assert.equal(heard.length, 1);
-    const [upload] = heard;
+    assert.equal(transcriber.heard.length, 1);
+    const [upload] = transcriber.heard as [Heard];
     assert.equal(upload!.authorization, "Bearer house-transcription-key");
     assert.equal(upload!.model, "whisper-large-v3-turbo");
     assert.equal(upload!.rate, 16000);
