@@ -93,7 +93,7 @@ function PromptCard({ prompt, onEdit, onDelete }: { prompt: SavedPrompt; onEdit(
       </div>
       <p className="hv-prompt-content">{prompt.content}</p>
       {prompt.tags.length > 0 && (
-        <ul className="hv-prompt-tags" aria-label="Tags">
+        <ul className="hv-prompt-tags" aria-label="Prompt tags">
           {prompt.tags.map((tag) => (
             <li key={tag} className="hv-prompt-tag">
               {tag}
