@@ -2,6 +2,7 @@
 // panel and right rail.
 import { useEffect, useRef, useState } from "react";
 
+import { startMail } from "../agents/mail/mailRuntime";
 import { MailPanel } from "../agents/mail/MailPanel";
 import { FleetPanel } from "../fleet/FleetPanel";
 import { WorktreesPanel } from "../git/panel/WorktreesPanel";
@@ -46,6 +47,7 @@ export function WorkspaceScreen() {
 
   useWorkspaceShortcuts();
   useEditorWiring();
+  useEffect(startMail, []);
 
   const bodyRef = useRef<HTMLDivElement>(null);
   const fontSize = useWorkspaceStore((state) => state.fontSize);
