@@ -29,6 +29,8 @@ export interface ScriptedAgent {
   waitForLine(pattern: RegExp, timeoutMs?: number): Promise<string>;
   /** Switches what it shows. */
   show(mode: ScriptedMode): void;
+  /** Starts answering mail pointer lines with notes of this text, or stops (null). */
+  setReply(text: string | null): void;
   /** Writes a file at `path` relative to its working folder (whole, by a rename). */
   writeFile(path: string, text: string): void;
   /** Drops a note into its outbox, the way an agent sends mail. */
@@ -115,6 +117,7 @@ setInterval(() => {
   offset = complete;
   for (const command of commands) {
     const c = JSON.parse(command);
+    if ("reply" in c) options.reply = c.reply;
     if (c.show) show(c.show);
     if (c.write) writeFile(c.write.path, c.write.text);
   }
@@ -158,6 +161,7 @@ export function scriptedAgent(dir: string, name: string, options: ScriptedAgentO
     waitForLine: (pattern, timeoutMs = 20000) =>
       waitFor(`${name} to be typed a line matching ${pattern}`, () => lines().find((l) => pattern.test(l)), timeoutMs),
     show: (mode) => control({ show: mode }),
+    setReply: (text) => control({ reply: text }),
     writeFile: (path, text) => control({ write: { path, text } }),
     sendMail: (to, body, from) =>
       agent.writeFile(`.tarsel/mail/outbox/note-${Date.now()}-${++notes}.md`,
