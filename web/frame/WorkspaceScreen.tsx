@@ -2,6 +2,7 @@
 // panel and right rail.
 import { useEffect, useRef, useState } from "react";
 
+import { startMail } from "../agents/mail/mailRuntime";
 import { MailPanel } from "../agents/mail/MailPanel";
 import { FleetPanel } from "../fleet/FleetPanel";
 import { selectFleetSection } from "../fleet/fleetSection";
@@ -52,6 +53,7 @@ export function WorkspaceScreen() {
 
   useWorkspaceShortcuts();
   useEditorWiring();
+  useEffect(startMail, []);
 
   const bodyRef = useRef<HTMLDivElement>(null);
   const fontSize = useWorkspaceStore((state) => state.fontSize);
