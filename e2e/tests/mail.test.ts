@@ -109,10 +109,12 @@ describe("agent mail", () => {
     alpha.setReply("pong");
     beta.setReply("ping");
     const typed = () => [...alpha.lines(), ...beta.lines()].filter((l) => POINTER.test(l));
-    // The first note of this pair was delivered above; the reply to it starts the exchange.
+    // With the note delivered above, this is the pair's second; the sixth is alpha-1's, so
+    // beta-1's answer to it is the one held back.
     alpha.sendMail("beta-1", "Your turn.", "alpha-1");
     await waitFor("the loop guard's notification", () =>
-      notified.includes("alpha-1 and beta-1 are going back and forth"), 60000);
+      notified.includes("beta-1 and alpha-1 are going back and forth"), 60000);
+    assert.ok(notified.includes("6 notes in 10 minutes. Open Mail to let them continue."));
     await waitFor("the paused note in the Mail panel", async () => {
       const entry = await b.$('button[aria-label="Thread between alpha-1 and beta-1"]');
       if (!(await entry.isExisting())) return false;
