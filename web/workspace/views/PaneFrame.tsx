@@ -20,6 +20,7 @@ import {
   type RefObject,
 } from "react";
 
+import { MessageAgentPopover, PaneMailHandle, useCanMessageAgent } from "../../agents/mail/PaneMail";
 import { Popover } from "../../frame/Popover";
 import { homeFolder } from "../../foundation/platform";
 import { maybeSnapshot } from "../../git/checkpointStore";
@@ -141,6 +142,8 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
   const [menuOpen, setMenuOpen] = useState(false);
   const menuButton = useRef<HTMLButtonElement>(null);
   const closeMenu = useCallback(() => setMenuOpen(false), []);
+  const [mailOpen, setMailOpen] = useState(false);
+  const canMessage = useCanMessageAgent(pane.id);
 
   const store = useWorkspaceStore.getState;
   const title = paneTitle(pane);
@@ -165,6 +168,7 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
       <header className="hv-pane-header">
         <Icon className="hv-pane-kind-icon" size={13} strokeWidth={1.8} aria-hidden="true" />
         <span className="hv-pane-title">{title}</span>
+        <PaneMailHandle paneId={pane.id} />
         <span className="hv-pane-folder" title={pane.cwd}>
           {folderLabel(pane.cwd)}
         </span>
@@ -202,8 +206,18 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
               anchorRef={menuButton}
               onClose={closeMenu}
             >
-              <p className="hv-pane-menu-empty">No actions for this pane yet.</p>
+              {canMessage ? (
+                <button type="button" role="menuitem" className="hv-pane-mail-item"
+                  onClick={() => { setMenuOpen(false); setMailOpen(true); }}>
+                  Message an agent…
+                </button>
+              ) : (
+                <p className="hv-pane-menu-empty">No actions for this pane yet.</p>
+              )}
             </Popover>
+          )}
+          {mailOpen && (
+            <MessageAgentPopover paneId={pane.id} anchorRef={menuButton} onClose={() => setMailOpen(false)} />
           )}
         </span>
         <HeaderButton
