@@ -20,6 +20,7 @@ import {
   type RefObject,
 } from "react";
 
+import { HandoffDialog } from "../../agents/handoff/HandoffDialog";
 import { Popover } from "../../frame/Popover";
 import { homeFolder } from "../../foundation/platform";
 import { maybeSnapshot } from "../../git/checkpointStore";
@@ -141,6 +142,7 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
   const [menuOpen, setMenuOpen] = useState(false);
   const menuButton = useRef<HTMLButtonElement>(null);
   const closeMenu = useCallback(() => setMenuOpen(false), []);
+  const [handoffOpen, setHandoffOpen] = useState(false);
 
   const store = useWorkspaceStore.getState;
   const title = paneTitle(pane);
@@ -202,7 +204,20 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
               anchorRef={menuButton}
               onClose={closeMenu}
             >
-              <p className="hv-pane-menu-empty">No actions for this pane yet.</p>
+              {kind === "terminal" ? (
+                <button
+                  type="button"
+                  className="hv-pane-menu-item"
+                  onClick={() => {
+                    setMenuOpen(false);
+                    setHandoffOpen(true);
+                  }}
+                >
+                  Hand off…
+                </button>
+              ) : (
+                <p className="hv-pane-menu-empty">No actions for this pane yet.</p>
+              )}
             </Popover>
           )}
         </span>
@@ -217,6 +232,9 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
         {shown && <PaneBody tabId={tabId} pane={pane} active={active} visible={visible} />}
       </div>
       <PaneFooter pane={pane} status={status} />
+      {handoffOpen && (
+        <HandoffDialog tabId={tabId} pane={pane} onClose={() => setHandoffOpen(false)} />
+      )}
     </section>
   );
 }
