@@ -6,7 +6,8 @@ import { createPortal } from "react-dom";
 
 import { copyText } from "../../foundation/clipboard";
 import { readRepoState } from "../../git/gitLayer";
-import { isPaneWorkingById, paneBlocks } from "../../workspace/paneBlocks";
+import { isPaneWorking } from "../../workspace/blocks/status";
+import { paneBlocks, usePaneBlockList } from "../../workspace/paneBlocks";
 import type { Pane } from "../../workspace/records";
 import { injectIntoPane } from "../../workspace/terminal/paneInput";
 import { saveIntoWorkFolder } from "../../workspace/terminal/workFolder";
@@ -93,6 +94,7 @@ export function HandoffDialog({ tabId, pane, onClose }: HandoffDialogProps) {
   const [handing, setHanding] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [copied, setCopied] = useState(false);
+  const working = isPaneWorking(usePaneBlockList(pane.id));
 
   const name = pane.agentConfig?.name.trim() || "this terminal";
   const paneCommand = pane.agentConfig?.cliCommand.trim() ?? "";
@@ -143,7 +145,7 @@ export function HandoffDialog({ tabId, pane, onClose }: HandoffDialogProps) {
     (handing
       ? `Saving the brief and stopping ${name}…`
       : `The brief is saved next to your work and copied to the clipboard. ${name}${
-          isPaneWorkingById(pane.id) ? " is still working and will be stopped" : " will be stopped"
+          working ? " is still working and will be stopped" : " will be stopped"
         }, and the agent you pick takes over this pane. It starts a fresh session on your own account, so it reads the brief on your quota.`);
 
   return createPortal(
