@@ -45,7 +45,7 @@ async function openDialog(p: Pane, blocks: CommandBlock[] = []) {
   setPaneBlocks(p.id, blocks);
   render(<FirstFrame tabId="tab-1" />);
   fireEvent.click(screen.getByRole("button", { name: "More actions" }));
-  fireEvent.click(screen.getByRole("button", { name: "Hand off…" }));
+  fireEvent.click(screen.getByRole("menuitem", { name: "Hand off…" }));
   const dialog = screen.getByRole("dialog", { name: `Hand off ${p.agentConfig?.name ?? "this terminal"}` });
   const close = within(dialog).getByRole("button", { name: "Close" });
   // Nothing closes it while the brief is being read.

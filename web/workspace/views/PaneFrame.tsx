@@ -207,6 +207,7 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
               {kind === "terminal" ? (
                 <button
                   type="button"
+                  role="menuitem"
                   className="hv-pane-menu-item"
                   onClick={() => {
                     setMenuOpen(false);
