@@ -107,4 +107,11 @@ describe("the hand-off dialog", () => {
     fireEvent.keyDown(window, { key: "Escape" });
     expect(screen.queryByRole("dialog")).toBeNull();
   }, GIT_TEST_MS);
+
+  it("is offered for terminal panes only", () => {
+    openWorkspace([tab("single", [pane("p1", { cwd: repo, kind: "browser" })])]);
+    render(<FirstFrame tabId="tab-1" />);
+    fireEvent.click(screen.getByRole("button", { name: "More actions" }));
+    expect(screen.queryByRole("menuitem", { name: "Hand off…" })).toBeNull();
+  });
 });
