@@ -6,6 +6,7 @@ import { createPortal } from "react-dom";
 
 import { copyText } from "../../foundation/clipboard";
 import { readRepoState } from "../../git/gitLayer";
+import type { RepoState } from "../../git/types";
 import { isPaneWorking } from "../../workspace/blocks/status";
 import { paneBlocks, usePaneBlockList } from "../../workspace/paneBlocks";
 import type { Pane } from "../../workspace/records";
@@ -64,7 +65,8 @@ function useBrief(pane: Pane, ask: string): { brief: string | null; building: bo
     let current = true;
     setBuilding(true);
     const build = async () => {
-      const repo = await readRepoState(cwd);
+      // A brief without the repository beats a dialog that can never close.
+      const repo = await readRepoState(cwd).catch((): RepoState => ({ isRepo: false }));
       if (!current) return;
       const context = {
         cwd,
