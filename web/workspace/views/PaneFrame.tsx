@@ -20,6 +20,7 @@ import {
   type RefObject,
 } from "react";
 
+import { HandoffDialog } from "../../agents/handoff/HandoffDialog";
 import { MessageAgentPopover, PaneMailHandle, useCanMessageAgent } from "../../agents/mail/PaneMail";
 import { Popover } from "../../frame/Popover";
 import { homeFolder } from "../../foundation/platform";
@@ -144,6 +145,7 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
   const closeMenu = useCallback(() => setMenuOpen(false), []);
   const [mailOpen, setMailOpen] = useState(false);
   const canMessage = useCanMessageAgent(pane.id);
+  const [handoffOpen, setHandoffOpen] = useState(false);
 
   const store = useWorkspaceStore.getState;
   const title = paneTitle(pane);
@@ -206,12 +208,26 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
               anchorRef={menuButton}
               onClose={closeMenu}
             >
-              {canMessage ? (
+              {canMessage && (
                 <button type="button" role="menuitem" className="hv-pane-mail-item"
                   onClick={() => { setMenuOpen(false); setMailOpen(true); }}>
                   Message an agent…
                 </button>
-              ) : (
+              )}
+              {kind === "terminal" && (
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="hv-pane-menu-item"
+                  onClick={() => {
+                    setMenuOpen(false);
+                    setHandoffOpen(true);
+                  }}
+                >
+                  Hand off…
+                </button>
+              )}
+              {!canMessage && kind !== "terminal" && (
                 <p className="hv-pane-menu-empty">No actions for this pane yet.</p>
               )}
             </Popover>
@@ -231,6 +247,9 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
         {shown && <PaneBody tabId={tabId} pane={pane} active={active} visible={visible} />}
       </div>
       <PaneFooter pane={pane} status={status} />
+      {handoffOpen && (
+        <HandoffDialog tabId={tabId} pane={pane} onClose={() => setHandoffOpen(false)} />
+      )}
     </section>
   );
 }
