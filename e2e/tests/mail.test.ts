@@ -82,6 +82,12 @@ describe("agent mail", () => {
     await waitFor("the held note in the Mail panel", async () =>
       (await pageText(b, ".hv-mail")).includes("beta-1 is not in an agent session right now. Delivered when it is."));
     assert.deepEqual(beta.lines(), []);
+    // Its pane wears its handle and the count of what waits for it.
+    assert.deepEqual(await b.execute(() => {
+      const pane = document.querySelector('.hv-pane[aria-label="Beta"]');
+      return [pane?.querySelector(".hv-pane-mail-handle")?.textContent,
+        pane?.querySelector('[aria-label="1 notes waiting"]')?.textContent];
+    }), ["beta-1", "1"]);
 
     beta.show("prompt");
     const line = await beta.waitForLine(POINTER);

@@ -23,6 +23,11 @@ it("loads the newest 500 messages, drops entries without a string id, and pauses
   expect(messages.at(-1)!.id).toBe("mail-501");
   expect(paused).toBe(false);
 
+  // A kept entry with damaged fields still reads as a note the panel can show.
+  localStorage.setItem(MAIL_KEY, JSON.stringify({ messages: [{ id: "mail-x", at: "soon", body: 3, status: "lost" }] }));
+  expect(createMailStore().getState().messages).toEqual([
+    { id: "mail-x", at: 0, from: "", to: "", body: "", status: "unroutable" }]);
+
   localStorage.setItem(MAIL_KEY, JSON.stringify({ messages: "none", paused: true }));
   expect(createMailStore().getState()).toMatchObject({ messages: [], paused: true });
 });

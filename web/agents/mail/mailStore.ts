@@ -37,7 +37,25 @@ export interface MailState extends StoredMail {
 
 export type MailStore = UseBoundStore<StoreApi<MailState>>;
 
-const newest = (messages: MailMessage[]) => messages.slice(-MAX_MESSAGES);
+const newest = <T>(messages: T[]) => messages.slice(-MAX_MESSAGES);
+
+const STATUSES: readonly MailStatus[] = ["held", "delivered", "unroutable", "paused"];
+const text = (value: unknown) => (typeof value === "string" ? value : "");
+
+/** A kept entry with fields the panel can always show; a damaged field does not cost the note. */
+function messageFrom(entry: Record<string, unknown>): MailMessage {
+  const m: MailMessage = {
+    id: entry.id as string,
+    at: typeof entry.at === "number" && Number.isFinite(entry.at) ? entry.at : 0,
+    from: text(entry.from),
+    to: text(entry.to),
+    body: text(entry.body),
+    status: STATUSES.includes(entry.status as MailStatus) ? (entry.status as MailStatus) : "unroutable",
+  };
+  if (typeof entry.note === "string") m.note = entry.note;
+  if (typeof entry.path === "string") m.path = entry.path;
+  return m;
+}
 
 /** The stored record; entries that are not objects with a string id are dropped. */
 export function mailFromStored(value: unknown): StoredMail | null {
@@ -45,11 +63,11 @@ export function mailFromStored(value: unknown): StoredMail | null {
   const { messages, paused } = value as Record<string, unknown>;
   const kept = Array.isArray(messages)
     ? messages.filter(
-        (m): m is MailMessage =>
+        (m): m is Record<string, unknown> =>
           typeof m === "object" && m !== null && !Array.isArray(m) && typeof m.id === "string",
       )
     : [];
-  return { messages: newest(kept), paused: paused === true };
+  return { messages: newest(kept).map(messageFrom), paused: paused === true };
 }
 
 export function createMailStore(): MailStore {

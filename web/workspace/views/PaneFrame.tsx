@@ -209,8 +209,15 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
               onClose={closeMenu}
             >
               {canMessage && (
-                <button type="button" role="menuitem" className="hv-pane-mail-item"
-                  onClick={() => { setMenuOpen(false); setMailOpen(true); }}>
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="hv-pane-menu-item"
+                  onClick={() => {
+                    setMenuOpen(false);
+                    setMailOpen(true);
+                  }}
+                >
                   Message an agent…
                 </button>
               )}
