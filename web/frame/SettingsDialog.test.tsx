@@ -86,6 +86,7 @@ describe("the settings dialog", () => {
       "Keyboard Shortcuts",
       "Updates",
       "Workspace",
+      "Voice",
     ]);
     expect(pageTitle()).toBe("Account");
     goTo("Shell");

@@ -56,6 +56,41 @@ export function Toggle({ id, on, onChange }: ToggleProps) {
   );
 }
 
+interface LeaveFieldProps {
+  id: string;
+  /** What the field shows while the user is not typing. */
+  shown: string;
+  /** Called with the typed text when the user leaves the field (or presses Enter). */
+  onLeave(text: string): void;
+  className?: string;
+  inputMode?: "decimal" | "text";
+}
+
+/** A text field that shows the typed text while editing and hands it over on leaving. */
+export function LeaveField({ id, shown, onLeave, className, inputMode }: LeaveFieldProps) {
+  // The typed text while the user edits; null shows `shown`.
+  const [typed, setTyped] = useState<string | null>(null);
+  return (
+    <input
+      id={id}
+      className={`settings-input ${className ?? ""}`}
+      type="text"
+      inputMode={inputMode}
+      spellCheck={false}
+      value={typed ?? shown}
+      onChange={(event) => setTyped(event.target.value)}
+      onBlur={() => {
+        if (typed === null) return;
+        setTyped(null);
+        onLeave(typed);
+      }}
+      onKeyDown={(event) => {
+        if (event.key === "Enter") event.currentTarget.blur();
+      }}
+    />
+  );
+}
+
 interface NumberFieldProps {
   id: string;
   value: number;
@@ -63,26 +98,17 @@ interface NumberFieldProps {
   onCommit(value: number): void;
 }
 
+/** Commits a finite number clamped to the range; anything else shows the stored value again. */
 export function NumberField({ id, value, range, onCommit }: NumberFieldProps) {
-  // The typed text while the user edits; null shows the stored value.
-  const [typed, setTyped] = useState<string | null>(null);
-  const commit = () => {
-    if (typed === null) return;
-    const next = committedNumber(typed, range);
-    setTyped(null);
-    if (next !== null) onCommit(next);
-  };
   return (
-    <input
+    <LeaveField
       id={id}
-      className="settings-input settings-number"
-      type="text"
+      className="settings-number"
       inputMode="decimal"
-      value={typed ?? String(value)}
-      onChange={(event) => setTyped(event.target.value)}
-      onBlur={commit}
-      onKeyDown={(event) => {
-        if (event.key === "Enter") event.currentTarget.blur();
+      shown={String(value)}
+      onLeave={(text) => {
+        const next = committedNumber(text, range);
+        if (next !== null) onCommit(next);
       }}
     />
   );

@@ -7,6 +7,7 @@ import {
   Keyboard,
   KeyRound,
   Link2,
+  Mic,
   TerminalSquare,
   UserRound,
   type LucideIcon,
@@ -21,6 +22,7 @@ import { EditorPage } from "./EditorPage";
 import { ShellPage } from "./ShellPage";
 import { ShortcutsPage } from "./ShortcutsPage";
 import { ThemePage } from "./ThemePage";
+import { VoicePage } from "./VoicePage";
 import { WorkspacePage } from "./WorkspacePage";
 
 export interface SettingsPageProps {
@@ -45,4 +47,5 @@ export const SETTINGS_SECTIONS: readonly SettingsSection[] = [
   { id: "shortcuts", label: "Keyboard Shortcuts", Icon: Keyboard, Page: ShortcutsPage },
   { id: "updates", label: "Updates", Icon: Download, Page: UpdatesPage },
   { id: "workspace", label: "Workspace", Icon: Bell, Page: WorkspacePage },
+  { id: "voice", label: "Voice", Icon: Mic, Page: VoicePage },
 ];
