@@ -126,8 +126,10 @@ describe("provider keys", () => {
     // Reopened, the page asks the service for the saved keys.
     await closeDialog(b);
     await openSection(b, "byok");
-    const listed = await b.$('[data-provider="groq"] .settings-byok-status');
-    await waitFor("the saved key to be listed", async () => (await listed.getText()) === "saved · gsk…WXYZ");
+    const listed = () => b.execute(() =>
+      document.querySelector('[data-provider="groq"] .settings-byok-status')?.textContent ?? null);
+    await waitFor("the saved key to be listed", async () => (await listed()) !== null);
+    assert.equal(await listed(), "saved · gsk…WXYZ");
     const html = await b.execute(() => document.documentElement.outerHTML);
     assert.ok(!html.includes(secret));
     const storedCopies = await b.execute(
