@@ -4,12 +4,13 @@
 // terminal's rows, timed by the page on the same wall clock). Idle, and while the three other
 // panes `cat` a large file in a loop. Expects DISPLAY and the rendering environment from
 // bench/run.
-import { type ChildProcess, execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { type Browser, startApp, waitFor } from "../e2e/support/app.ts";
+import { arm, drawnAt, keyboard } from "./pageTiming.mts";
 import { fmt, heading, median, quantile, row } from "./report.mts";
 
 const { values } = parseArgs({
@@ -28,50 +29,6 @@ const big = join(work, "big.txt");
 writeFileSync(big, `${"0123456789 flood of plain text for the other panes ".repeat(2)}\n`.repeat(MB * 10_000));
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-const wallNow = () => performance.timeOrigin + performance.now();
-
-/** One xdotool for the whole run; each line written is one command, run on arrival. */
-function keyboard(): { send(command: string): number; close(): void } {
-  const child: ChildProcess = spawn("xdotool", ["-"], { stdio: ["pipe", "ignore", "inherit"] });
-  return {
-    send(command) {
-      const sent = wallNow();
-      child.stdin!.write(`${command}\n`);
-      return sent;
-    },
-    close() {
-      child.stdin!.end();
-      child.kill();
-    },
-  };
-}
-
-/** Arms the page: the next frame whose rows of the first pane show `$ <typed>` is timed. */
-async function arm(b: Browser, typed: string): Promise<void> {
-  await b.execute((expected: string) => {
-    const w = window as unknown as { __drawn?: number; __onDrawn?: (t: number) => void };
-    w.__drawn = undefined;
-    w.__onDrawn = undefined;
-    const rows = document.querySelector(".xterm-rows")!;
-    const shown = () => (rows.textContent ?? "").includes(expected);
-    const observer = new MutationObserver(() => {
-      if (!shown()) return;
-      observer.disconnect();
-      w.__drawn = performance.timeOrigin + performance.now();
-      w.__onDrawn?.(w.__drawn);
-    });
-    observer.observe(rows, { childList: true, subtree: true, characterData: true });
-  }, `$ ${typed}`);
-}
-
-async function drawnAt(b: Browser): Promise<number> {
-  return b.executeAsync((done: (t: number) => void) => {
-    const w = window as unknown as { __drawn?: number; __onDrawn?: (t: number) => void };
-    if (w.__drawn !== undefined) done(w.__drawn);
-    else w.__onDrawn = done;
-  }) as Promise<number>;
-}
-
 async function measure(flood: boolean): Promise<number[]> {
   const app = await startApp([], { home });
   const keys = keyboard();
@@ -115,7 +72,7 @@ async function measure(flood: boolean): Promise<number[]> {
       }
       const letter = String.fromCharCode(97 + (i % 26));
       typed += letter;
-      await arm(b, typed);
+      await arm(b, `$ ${typed}`);
       const sent = keys.send(`key ${letter}`);
       latencies.push((await drawnAt(b)) - sent);
       await sleep(40 + Math.random() * 60);

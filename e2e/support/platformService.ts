@@ -17,12 +17,24 @@ export interface PlatformService {
   stop(): void;
 }
 
-export async function startPlatformService(): Promise<PlatformService> {
+export interface PlatformOptions {
+  /** Upstream name → base address, as `serve --upstream NAME=URL`. */
+  upstreams?: Record<string, string>;
+  /** Upstream name → the server's own key for it (TARSEL_HOUSE_KEY_<NAME>). */
+  houseKeys?: Record<string, string>;
+}
+
+export async function startPlatformService(options: PlatformOptions = {}): Promise<PlatformService> {
   const data = tempDir("tarsel-platform-");
+  const upstreams = Object.entries(options.upstreams ?? {}).flatMap(([name, url]) => ["--upstream", `${name}=${url}`]);
+  const houseKeys = Object.fromEntries(
+    Object.entries(options.houseKeys ?? {}).map(([name, key]) => [`TARSEL_HOUSE_KEY_${name.toUpperCase()}`, key]),
+  );
   const cli = (args: string[], input = "") =>
     execFileSync(PLATFORM_BINARY, [...args, "--data", data], { encoding: "utf8", input }).trim();
   // Port 0: the service picks a free one and names it in its first line.
-  const child = spawn(PLATFORM_BINARY, ["serve", "--data", data, "--listen", "127.0.0.1:0", "--quiet"], {
+  const child = spawn(PLATFORM_BINARY, ["serve", "--data", data, "--listen", "127.0.0.1:0", "--quiet", ...upstreams], {
+    env: { ...process.env, ...houseKeys },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";

@@ -3,31 +3,13 @@ import { after, before, describe, it } from "node:test";
 
 import { startApp, waitFor, type Browser, type RunningApp } from "../support/app.ts";
 import { startPlatformService, type PlatformService } from "../support/platformService.ts";
-
-const dotTitle = async (b: Browser) =>
-  (await b.$(".connection-dot")).getAttribute("title");
+import { dotTitle, useKey } from "../support/signIn.ts";
 
 const pill = (b: Browser) => b.$(".credits-pill");
 
 /** Every local-storage value that holds `secret`. */
 const storedCopies = (b: Browser, secret: string) =>
   b.execute((s: string) => Object.keys(localStorage).filter((k) => localStorage.getItem(k)?.includes(s)), secret);
-
-async function openPlatformConnection(b: Browser): Promise<void> {
-  if (!(await (await b.$('[role="dialog"][aria-label="Settings"]')).isExisting())) {
-    await (await b.$('button[aria-label="Settings"]')).click();
-  }
-  await (await b.$("button=Platform Connection")).click();
-  await (await b.$("h3=Platform Connection")).waitForDisplayed();
-}
-
-async function useKey(b: Browser, key: string): Promise<void> {
-  await openPlatformConnection(b);
-  const field = await b.$('input[placeholder="…or paste an API key"]');
-  await field.setValue(key);
-  await (await b.$("button=Use key")).click();
-  await waitFor("the dot to turn connected", async () => (await dotTitle(b)) === "Connected to Tarsel");
-}
 
 describe("account connection", () => {
   let service: PlatformService;
@@ -76,5 +58,25 @@ describe("account connection", () => {
       await error.getText(),
       "⚠ Your Tarsel session expired - reconnect in Settings → Platform Connection.",
     );
+  });
+  it("lists the account's projects on the home view and deletes one there", async () => {
+    const key = service.createUserWithKey("cy@example.test", 10);
+    const api = (path: string, init: RequestInit = {}) =>
+      fetch(`${service.origin}${path}`, { ...init, headers: { Authorization: `Bearer ${key}`, "Content-Type": "application/json" } });
+    for (const name of ["Lighthouse", "Harbour"]) {
+      assert.equal((await api("/api/projects", { method: "POST", body: JSON.stringify({ name }) })).status, 201);
+    }
+    const b = app.browser;
+    await useKey(b, key);
+    await (await b.$('button[aria-label="Close settings"]')).click();
+    await (await b.$("button=Harbour")).waitForDisplayed();
+    assert.ok(await (await b.$("button=Lighthouse")).isDisplayed());
+
+    await (await b.$("button=Harbour")).moveTo();
+    await (await b.$('button[aria-label="Delete project Harbour"]')).click();
+    await (await b.$("button=Delete")).click();
+    await waitFor("the row to go", async () => !(await (await b.$("button=Harbour")).isExisting()));
+    const left = (await (await api("/api/projects")).json()) as { name: string }[];
+    assert.deepEqual(left.map((p) => p.name), ["Lighthouse"]);
   });
 });

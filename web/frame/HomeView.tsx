@@ -5,6 +5,7 @@ import { lastPathComponent } from "../workspace/placement";
 import type { RecentWorkspace } from "../workspace/records";
 import { useWorkspaceStore } from "../workspace/workspaceStore";
 import { AmbientBackground } from "./AmbientBackground";
+import { HomeProjects } from "./HomeProjects";
 import { openSettings } from "./frameSeams";
 import { IconButton } from "./IconButton";
 import { useConnected } from "./useConnected";
@@ -38,6 +39,7 @@ function HomeSidePanel({ onOpenVoice, voiceNote }: HomeViewProps) {
         <IconButton label="New workspace" icon={Plus} onClick={openWizard} />
       </header>
       <div className="hv-home-side-list hv-scroll-thin">
+        {connected && <HomeProjects />}
         <RecentWorkspaceList heading={connected ? "Local workspaces" : undefined} />
       </div>
       <footer className="hv-home-side-footer">

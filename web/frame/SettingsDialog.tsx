@@ -1,30 +1,22 @@
-// The settings dialog's place in the frame: opened from the title bar or the keyboard.
-// A list of sections on the left, the chosen section's page on the right.
-import { X } from "lucide-react";
-import { useEffect, useState, type ComponentType } from "react";
+// The settings dialog: opened from the title bar, the home view or the keyboard, always
+// on its first section. A list of sections on the left, the chosen section's page on the right.
+import { useEffect, useState } from "react";
 
-import { AccountPage } from "../platform/AccountPage";
-import { PlatformConnectionPage } from "../platform/PlatformConnectionPage";
+import { SETTINGS_SECTIONS } from "../settings/sections";
+import { SettingsArt } from "../settings/SettingsArt";
 import { closeSettings, setUnsavedKey, useSettingsDialog } from "./frameSeams";
-
-interface SettingsSection {
-  name: string;
-  Page: ComponentType<{ reportUnsavedKey(flag: string, dirty: boolean): void }>;
-}
-
-const FIRST_SECTION: SettingsSection = { name: "Account", Page: AccountPage };
-const SECTIONS: readonly SettingsSection[] = [
-  FIRST_SECTION,
-  { name: "Platform Connection", Page: PlatformConnectionPage },
-];
+import "../settings/settings.css";
 
 export function SettingsDialog() {
   const open = useSettingsDialog((state) => state.open);
-  const [sectionName, setSectionName] = useState(FIRST_SECTION.name);
-  const section = SECTIONS.find((s) => s.name === sectionName) ?? FIRST_SECTION;
+  return open ? <OpenSettingsDialog /> : null;
+}
+
+function OpenSettingsDialog() {
+  const [sectionId, setSectionId] = useState(SETTINGS_SECTIONS[0]!.id);
+  const section = SETTINGS_SECTIONS.find((s) => s.id === sectionId) ?? SETTINGS_SECTIONS[0]!;
 
   useEffect(() => {
-    if (!open) return;
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key !== "Escape") return;
       event.stopPropagation();
@@ -33,45 +25,36 @@ export function SettingsDialog() {
     };
     window.addEventListener("keydown", onKeyDown, true);
     return () => window.removeEventListener("keydown", onKeyDown, true);
-  }, [open]);
+  }, []);
 
-  if (!open) return null;
   return (
     <div
       className="settings-backdrop hv-fade-in"
       onMouseDown={(event) => event.target === event.currentTarget && closeSettings()}
     >
       <section className="settings-dialog hv-glass hv-pop-in" role="dialog" aria-label="Settings">
-        <header className="settings-dialog-head">
+        <SettingsArt />
+        <nav className="settings-sections" aria-label="Settings sections">
           <h2 className="settings-dialog-title">Settings</h2>
-          <button
-            type="button"
-            className="titlebar-button hv-iconbtn"
-            aria-label="Close settings"
-            title="Close settings"
-            onClick={() => closeSettings()}
-            autoFocus
-          >
-            <X size={14} strokeWidth={1.75} aria-hidden />
+          {SETTINGS_SECTIONS.map(({ id, label, Icon }) => (
+            <button
+              key={id}
+              type="button"
+              className={`settings-section-button${id === section.id ? " is-current" : ""}`}
+              aria-current={id === section.id ? "page" : undefined}
+              data-section={id}
+              onClick={() => setSectionId(id)}
+            >
+              <Icon size={14} strokeWidth={1.75} aria-hidden />
+              {label}
+            </button>
+          ))}
+          <button type="button" className="settings-close" onClick={() => closeSettings()} autoFocus>
+            Close
           </button>
-        </header>
-        <div className="settings-dialog-body">
-          <nav className="settings-sections" aria-label="Settings sections">
-            {SECTIONS.map((s) => (
-              <button
-                key={s.name}
-                type="button"
-                className={`settings-section-button${s === section ? " is-current" : ""}`}
-                aria-current={s === section ? "page" : undefined}
-                onClick={() => setSectionName(s.name)}
-              >
-                {s.name}
-              </button>
-            ))}
-          </nav>
-          <div className="settings-page hv-scroll-thin">
-            <section.Page key={section.name} reportUnsavedKey={setUnsavedKey} />
-          </div>
+        </nav>
+        <div className="settings-page hv-scroll-thin">
+          <section.Page key={section.id} reportUnsavedKey={setUnsavedKey} />
         </div>
       </section>
     </div>

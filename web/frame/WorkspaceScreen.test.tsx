@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { selectFleetSection, useFleetSection } from "../fleet/fleetSection";
 import { useEditorStore } from "../workspace/editor/editorStore";
 import type { PendingPanel, Tab, WorkspaceMode } from "../workspace/records";
 import { answerConfirm, working } from "../workspace/views/viewsFixtures";
@@ -125,6 +126,17 @@ describe("WorkspaceScreen centre panel", () => {
     expect(screen.getByRole("heading", { name: railPanel })).toBeTruthy();
     expect(clearPendingPanel).toHaveBeenCalledTimes(pending === null ? 0 : 1);
     expect(useWorkspaceStore.getState().pendingPanel).toBeNull();
+  });
+
+  it.each<[string, WorkspaceMode, PendingPanel | null]>([
+    ["a swarm tab", "swarm", null],
+    ["a pending swarm panel", "space", "swarm"],
+  ])("%s opens the fleet on its Swarm section", (_case, mode, pending) => {
+    selectFleetSection("queue");
+    openWorkspace({ mode, pending });
+    render(<WorkspaceScreen />);
+    expect(useFleetSection.getState().section).toBe("swarm");
+    expect(screen.getByRole("tab", { name: /Swarm/ }).getAttribute("aria-selected")).toBe("true");
   });
 
   it("keeps the chosen panel across tab switches, swarm tabs included", () => {

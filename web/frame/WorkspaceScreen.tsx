@@ -2,8 +2,10 @@
 // panel and right rail.
 import { useEffect, useRef, useState } from "react";
 
+import { startMail } from "../agents/mail/mailRuntime";
 import { MailPanel } from "../agents/mail/MailPanel";
 import { FleetPanel } from "../fleet/FleetPanel";
+import { selectFleetSection } from "../fleet/fleetSection";
 import { WorktreesPanel } from "../git/panel/WorktreesPanel";
 import { useEditorWiring } from "../workspace/editor/useEditorWiring";
 import { layoutById } from "../workspace/layouts";
@@ -31,6 +33,11 @@ export function WorkspaceScreen() {
   const [centre, setCentre] = useState<CentrePanel>(() =>
     tab.mode === "swarm" ? "fleet" : "terminals",
   );
+  // A swarm tab opens the fleet on its swarm section.
+  const startsOnSwarm = useRef(tab.mode === "swarm");
+  useEffect(() => {
+    if (startsOnSwarm.current) selectFleetSection("swarm");
+  }, []);
   const [filesWidth, setFilesWidth] = usePersistedNumber(
     FILES_WIDTH.key,
     FILES_WIDTH.initial,
@@ -46,6 +53,7 @@ export function WorkspaceScreen() {
 
   useWorkspaceShortcuts();
   useEditorWiring();
+  useEffect(startMail, []);
 
   const bodyRef = useRef<HTMLDivElement>(null);
   const fontSize = useWorkspaceStore((state) => state.fontSize);
@@ -64,6 +72,7 @@ export function WorkspaceScreen() {
   useEffect(() => {
     if (pendingPanel === null) return;
     setCentre(pendingPanel === "swarm" ? "fleet" : "terminals");
+    if (pendingPanel === "swarm") selectFleetSection("swarm");
     if (pendingPanel === "osric") selectRailPanel("Osric");
     useWorkspaceStore.getState().clearPendingPanel();
   }, [pendingPanel, selectRailPanel]);

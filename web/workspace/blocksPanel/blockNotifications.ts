@@ -25,7 +25,8 @@ function windowHasFocus(): boolean {
   return typeof document !== "undefined" && document.hasFocus();
 }
 
-async function deliver(notification: BlockNotification): Promise<void> {
+/** Shows a notification when the desktop allows it; every failure is swallowed. */
+export async function deliverNotification(notification: BlockNotification): Promise<void> {
   try {
     if (!(await isPermissionGranted()) && (await requestPermission()) !== "granted") return;
     await sendNotification(notification);
@@ -63,7 +64,7 @@ export function startBlockNotifications(): () => void {
       if (!tab) continue;
       const notification = notificationFor(records.get(paneId), blocks, contextFor(paneId, tab));
       records.set(paneId, attentionOf(blocks, records.get(paneId)));
-      if (notification) void deliver(notification);
+      if (notification) void deliverNotification(notification);
     }
     // A pane whose blocks were cleared was unmounted or respawned: it starts afresh.
     for (const paneId of records.keys()) if (!(paneId in byPane)) records.delete(paneId);

@@ -20,6 +20,8 @@ import {
   type RefObject,
 } from "react";
 
+import { HandoffDialog } from "../../agents/handoff/HandoffDialog";
+import { MessageAgentPopover, PaneMailHandle, useCanMessageAgent } from "../../agents/mail/PaneMail";
 import { Popover } from "../../frame/Popover";
 import { homeFolder } from "../../foundation/platform";
 import { maybeSnapshot } from "../../git/checkpointStore";
@@ -141,6 +143,9 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
   const [menuOpen, setMenuOpen] = useState(false);
   const menuButton = useRef<HTMLButtonElement>(null);
   const closeMenu = useCallback(() => setMenuOpen(false), []);
+  const [mailOpen, setMailOpen] = useState(false);
+  const canMessage = useCanMessageAgent(pane.id);
+  const [handoffOpen, setHandoffOpen] = useState(false);
 
   const store = useWorkspaceStore.getState;
   const title = paneTitle(pane);
@@ -165,6 +170,7 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
       <header className="hv-pane-header">
         <Icon className="hv-pane-kind-icon" size={13} strokeWidth={1.8} aria-hidden="true" />
         <span className="hv-pane-title">{title}</span>
+        <PaneMailHandle paneId={pane.id} />
         <span className="hv-pane-folder" title={pane.cwd}>
           {folderLabel(pane.cwd)}
         </span>
@@ -202,8 +208,39 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
               anchorRef={menuButton}
               onClose={closeMenu}
             >
-              <p className="hv-pane-menu-empty">No actions for this pane yet.</p>
+              {canMessage && (
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="hv-pane-menu-item"
+                  onClick={() => {
+                    setMenuOpen(false);
+                    setMailOpen(true);
+                  }}
+                >
+                  Message an agent…
+                </button>
+              )}
+              {kind === "terminal" && (
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="hv-pane-menu-item"
+                  onClick={() => {
+                    setMenuOpen(false);
+                    setHandoffOpen(true);
+                  }}
+                >
+                  Hand off…
+                </button>
+              )}
+              {!canMessage && kind !== "terminal" && (
+                <p className="hv-pane-menu-empty">No actions for this pane yet.</p>
+              )}
             </Popover>
+          )}
+          {mailOpen && (
+            <MessageAgentPopover paneId={pane.id} anchorRef={menuButton} onClose={() => setMailOpen(false)} />
           )}
         </span>
         <HeaderButton
@@ -217,6 +254,9 @@ export function PaneFrame({ tabId, layoutId, pane, active, visible, showAfterMs 
         {shown && <PaneBody tabId={tabId} pane={pane} active={active} visible={visible} />}
       </div>
       <PaneFooter pane={pane} status={status} />
+      {handoffOpen && (
+        <HandoffDialog tabId={tabId} pane={pane} onClose={() => setHandoffOpen(false)} />
+      )}
     </section>
   );
 }
