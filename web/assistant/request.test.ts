@@ -195,7 +195,7 @@ describe("the house model waking up", () => {
 describe("stopping a stream", () => {
   it("aborts the request and silences every callback", async () => {
     let push: (text: string) => void = () => undefined;
-    fetchMock.mockImplementation(async (_url, init) => {
+    fetchMock.mockImplementation(async () => {
       const body = new ReadableStream<Uint8Array>({
         start(controller) {
           push = (text) => controller.enqueue(new TextEncoder().encode(text));
