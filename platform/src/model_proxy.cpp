@@ -145,6 +145,9 @@ public:
             res.set_chunked_content_provider("text/event-stream", [call](std::size_t, httplib::DataSink& sink) {
                 std::string piece;
                 if (call->next(piece)) return sink.write(piece.data(), piece.size());
+                // An upstream that broke off must not look like a finished reply: the
+                // connection is dropped without the closing chunk, so the app sees the cut.
+                if (!call->failure().empty()) return false;
                 sink.done();
                 return true;
             });

@@ -98,6 +98,24 @@ TEST_F(ModelProxy, StreamsServerSentEventsThroughUnchangedAsTheyArrive) {
     EXPECT_EQ(received, kFirstEvent + kLaterEvents);
 }
 
+TEST_F(ModelProxy, AStreamCutUpstreamIsCutForTheClientToo) {
+    std::string received;
+    httplib::Request req;
+    req.method = "POST";
+    req.path = "/api/proxy";
+    req.headers = bearer(platform_.alice.key);
+    req.body = envelope("osric", "cut-stream", {{"stream", true}, {"messages", json::array()}});
+    req.set_header("Content-Type", "application/json");
+    req.content_receiver = [&](const char* data, std::size_t size, std::uint64_t, std::uint64_t) {
+        received.append(data, size);
+        return true;
+    };
+    auto client = platform_.client();
+    const auto result = client.send(req);
+    EXPECT_FALSE(result) << "a cut stream arrived as a complete reply";
+    EXPECT_EQ(received.rfind(kFirstEvent, 0), 0u) << received;
+}
+
 TEST_F(ModelProxy, FailuresGetAClearErrorAndGiveTheCreditsBack) {
     const struct {
         const char* what;
