@@ -10,6 +10,7 @@ import { parseArgs } from "node:util";
 import { startApp, waitFor, type Browser } from "../e2e/support/app.ts";
 import { startPlatformService } from "../e2e/support/platformService.ts";
 import { DONE, delta, startScriptedModel } from "../e2e/support/scriptedModel.ts";
+import { signInWithKey } from "../e2e/support/signIn.ts";
 import { typeText } from "../e2e/support/workspace.ts";
 import { fmt, heading, median, row } from "./report.mts";
 
@@ -92,14 +93,7 @@ async function runOnce(events: string[]): Promise<Run> {
   try {
     const b = app.browser;
     await b.setTimeout({ script: 600_000 });
-    const key = service.createUserWithKey("bench@example.test", 10);
-    await (await b.$('button[aria-label="Settings"]')).click();
-    await (await b.$("button=Platform Connection")).click();
-    await (await b.$('input[placeholder="…or paste an API key"]')).setValue(key);
-    await (await b.$("button=Use key")).click();
-    await waitFor("the connection", async () =>
-      (await (await b.$(".connection-dot")).getAttribute("title")) === "Connected to Tarsel");
-    await b.keys(["Escape"]);
+    await signInWithKey(b, service.createUserWithKey("bench@example.test", 10));
     await b.execute(() => localStorage.setItem("tarsel.assistant.model", "osric"));
     await (await b.$('button[aria-label="Tarsel Assistant"]')).click();
     await (await b.$('section[aria-label="Tarsel Assistant"] button=Activate')).click();

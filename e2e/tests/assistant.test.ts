@@ -6,6 +6,7 @@ import { after, before, describe, it } from "node:test";
 import { startApp, waitFor, type Browser, type RunningApp } from "../support/app.ts";
 import { startPlatformService, type PlatformService } from "../support/platformService.ts";
 import { DONE, delta, startScriptedModel, textDelta, thinking, type ScriptedModel } from "../support/scriptedModel.ts";
+import { signInWithKey } from "../support/signIn.ts";
 import { emptyHome, typeText } from "../support/workspace.ts";
 
 // The assistant and the house model in the real app, through a real platform service whose
@@ -14,17 +15,6 @@ import { emptyHome, typeText } from "../support/workspace.ts";
 const EMAIL = "ada@example.test";
 const ASSISTANT = 'section[aria-label="Tarsel Assistant"]';
 const OSRIC = 'section[aria-label="Osric"]';
-
-async function signIn(b: Browser, key: string): Promise<void> {
-  await (await b.$('button[aria-label="Settings"]')).click();
-  await (await b.$("button=Platform Connection")).click();
-  await (await b.$('input[placeholder="…or paste an API key"]')).setValue(key);
-  await (await b.$("button=Use key")).click();
-  await waitFor("the connection", async () =>
-    (await (await b.$(".connection-dot")).getAttribute("title")) === "Connected to Tarsel");
-  await b.keys(["Escape"]);
-  await (await b.$('[role="dialog"][aria-label="Settings"]')).waitForExist({ reverse: true });
-}
 
 const entries = (b: Browser) =>
   b.execute((panel: string) =>
@@ -51,7 +41,7 @@ describe("the assistant", () => {
     const dir = join(home, "project");
     mkdirSync(dir);
     app = await startApp([dir], { home });
-    await signIn(app.browser, service.createUserWithKey(EMAIL, 50));
+    await signInWithKey(app.browser, service.createUserWithKey(EMAIL, 50));
   });
 
   after(async () => {
