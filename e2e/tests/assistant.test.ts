@@ -64,7 +64,7 @@ describe("the assistant", () => {
         el.textContent?.includes("tarsel-42-context")))));
 
     await (await b.$('button[aria-label="Tarsel Assistant"]')).click();
-    await (await b.$(`${ASSISTANT} button=Activate`)).click();
+    await (await (await b.$(ASSISTANT)).$("button=Activate")).click();
     model.queue({
       events: [
         textDelta("You printed "),
@@ -110,7 +110,8 @@ describe("the assistant", () => {
     model.queue({ events: [textDelta("Half ")], cut: 'event: content_block_delta\ndata: {"type":"content_b' });
     await ask(b, ASSISTANT, "once more");
     await waitFor("the error entry", async () =>
-      (await entries(b))[5] === "6. Tarsel: ⚠ He did not answer this time. Give it a moment and try again.", 20000);
+      /^6\. Tarsel: ⚠ anthropic broke off its reply: .+\.$/.test((await entries(b))[5] ?? ""), 20000)
+      .catch(async (error: unknown) => assert.fail(`${String(error)}: ${JSON.stringify(await entries(b))}`));
   });
 
   it("tells the user when the credits ran out", async () => {

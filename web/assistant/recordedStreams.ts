@@ -102,7 +102,22 @@ export const RECORDED_STREAMS: readonly RecordedStream[] = [
   {
     name: "a body cut off inside an event",
     body: chunk({ content: "Complete" }) + 'data: {"choices":[{"delta":{"content":"cut of',
-    reported: [["token", "Complete"]],
-    outcome: "done",
+    reported: [
+      ["token", "Complete"],
+      ["error", "He did not answer this time. Give it a moment and try again."],
+    ],
+    outcome: "error",
+  },
+  {
+    name: "a cut the service closed with an error event",
+    body:
+      chunk({ content: "Complete" }) +
+      'data: {"choices":[{"delta":{"content":"cut of' +
+      '\n\ndata: {"error":{"message":"openai broke off its reply: transfer closed."}}\n\n',
+    reported: [
+      ["token", "Complete"],
+      ["error", "openai broke off its reply: transfer closed."],
+    ],
+    outcome: "error",
   },
 ];

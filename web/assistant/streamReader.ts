@@ -48,7 +48,8 @@ export class EventStreamParser {
     this.feed(this.decoder.decode());
     const rest = this.partial.join("");
     this.partial = [];
-    if (rest.trim() !== "") this.line(rest);
+    // A last event that is not whole means the reply was cut off, not that it ended.
+    if (rest.trim() !== "") this.line(rest, true);
     if (this.outcome === "open") this.outcome = "done";
     return this.outcome;
   }
@@ -71,7 +72,7 @@ export class EventStreamParser {
     if (this.outcome === "open" && start < text.length) this.partial.push(text.slice(start));
   }
 
-  private line(raw: string): void {
+  private line(raw: string, last = false): void {
     const line = raw.trim();
     if (!line.startsWith("data:")) return;
     const data = line.slice(5).trim();
@@ -84,6 +85,10 @@ export class EventStreamParser {
     try {
       event = JSON.parse(data);
     } catch {
+      if (last) {
+        this.outcome = "error";
+        this.handlers.onError(GENERIC_FAILURE_MESSAGE);
+      }
       return;
     }
     if (isObject(event)) this.event(event);
