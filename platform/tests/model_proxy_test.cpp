@@ -114,6 +114,8 @@ TEST_F(ModelProxy, AStreamCutUpstreamIsCutForTheClientToo) {
     const auto result = client.send(req);
     EXPECT_FALSE(result) << "a cut stream arrived as a complete reply";
     EXPECT_EQ(received.rfind(kFirstEvent, 0), 0u) << received;
+    EXPECT_NE(received.find("\n\ndata: {\"error\":{\"message\":\"The house model broke off its reply: "), std::string::npos)
+        << received;
 }
 
 TEST_F(ModelProxy, FailuresGetAClearErrorAndGiveTheCreditsBack) {
