@@ -110,7 +110,7 @@ describe("the assistant", () => {
     model.queue({ events: [textDelta("Half ")], cut: 'event: content_block_delta\ndata: {"type":"content_b' });
     await ask(b, ASSISTANT, "once more");
     await waitFor("the error entry", async () =>
-      /^6\. Tarsel: ⚠ anthropic broke off its reply: .+\.$/.test((await entries(b))[5] ?? ""), 20000)
+      /^6\. Tarsel: ⚠ anthropic broke off its reply: .+\.1 cr$/.test((await entries(b))[5] ?? ""), 20000)
       .catch(async (error: unknown) => assert.fail(`${String(error)}: ${JSON.stringify(await entries(b))}`));
   });
 
