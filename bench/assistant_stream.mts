@@ -93,10 +93,13 @@ async function runOnce(events: string[]): Promise<Run> {
   try {
     const b = app.browser;
     await b.setTimeout({ script: 600_000 });
-    await signInWithKey(b, service.createUserWithKey("bench@example.test", 10));
+    await signInWithKey(b, service.createUserWithKey("bench@example.test", 10)).catch(async (error: unknown) => {
+      const dialog = await b.execute(() => document.querySelector('[role="dialog"]')?.textContent ?? "");
+      throw new Error(`${String(error)}; the settings said: ${dialog}`);
+    });
     await b.execute(() => localStorage.setItem("tarsel.assistant.model", "osric"));
     await (await b.$('button[aria-label="Tarsel Assistant"]')).click();
-    await (await b.$('section[aria-label="Tarsel Assistant"] button=Activate')).click();
+    await (await (await b.$('section[aria-label="Tarsel Assistant"]')).$("button=Activate")).click();
     await installProbes(b, MARK);
 
     model.queue({ events, flushEvery: 500 });

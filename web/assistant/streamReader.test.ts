@@ -103,6 +103,17 @@ describe("readEventStream", () => {
     expect(source.cancelled()).toBe(true);
   });
 
+  it("reads a chunk of many slices (events and characters split between them) like small chunks", async () => {
+    const tokens: string[] = [];
+    const pieces = Array.from({ length: 3_000 }, (_, i) => `${i} ü😀 `);
+    const text = pieces.map((piece) => `data: ${JSON.stringify({ choices: [{ delta: { content: piece } }] })}\n\n`).join("");
+    const bytes = encoder.encode(text + "data: [DONE]\n\n");
+    expect(bytes.length).toBeGreaterThan(100_000);
+    const source = bodyOf([bytes]);
+    await expect(readEventStream(source.body, handlers(tokens))).resolves.toBe("done");
+    expect(tokens).toEqual(pieces);
+  });
+
   it("throws when the connection breaks mid-stream, after reporting what arrived", async () => {
     const tokens: string[] = [];
     const source = bodyOf(

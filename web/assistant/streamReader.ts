@@ -123,6 +123,21 @@ export class EventStreamParser {
   }
 }
 
+/** A network chunk can hold megabytes; it is parsed in slices with the page let through between them. */
+const SLICE_BYTES = 32_768;
+
+/** Gives the event loop a turn (input, frames) without the clamping of nested timers. */
+function nextTurn(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
 /** Reads `body` to its end; the reader is cancelled in every case. Read failures throw. */
 export async function readEventStream(
   body: ReadableStream<Uint8Array>,
@@ -134,7 +149,10 @@ export async function readEventStream(
     for (;;) {
       const { done, value } = await reader.read();
       if (done) return parser.end();
-      if (value && !parser.push(value)) return parser.state;
+      for (let at = 0; value && at < value.length; at += SLICE_BYTES) {
+        if (at > 0) await nextTurn();
+        if (!parser.push(value.subarray(at, at + SLICE_BYTES))) return parser.state;
+      }
     }
   } finally {
     reader.cancel().catch(() => {
