@@ -57,8 +57,15 @@ function installProbes(b: Browser, mark: string) {
     let gap = 0;
     let last = performance.now();
     let running = true;
+    let gapAt = "";
+    // Frames count from the reply's first piece on screen: sending is not streaming.
+    let streaming = false;
     const frame = (now: number) => {
-      gap = Math.max(gap, now - last);
+      if (streaming && now - last > gap) {
+        const log = document.querySelector('section[aria-label="Tarsel Assistant"] .hv-assistant-log');
+        gapAt = `${log?.querySelectorAll(".hv-chat-part").length ?? 0} settled parts on screen`;
+        gap = now - last;
+      }
       last = now;
       if (running) requestAnimationFrame(frame);
     };
@@ -66,13 +73,17 @@ function installProbes(b: Browser, mark: string) {
     w.__benchStop = () => {
       running = false;
       observer?.disconnect();
-      return { longtask, longest, gap };
+      return { longtask, longest, gap, gapAt };
     };
     // The moment the marker is on screen: the mutation, then the frame that paints it.
     const log = document.querySelector('section[aria-label="Tarsel Assistant"] .hv-assistant-log');
     if (!log) throw new Error("no assistant log");
     const mutations = new MutationObserver(() => {
-      if (!log.textContent?.includes(marker)) return;
+      // Only the end of the reply: reading the whole log on every change would cost more
+      // than drawing it.
+      const text = log.querySelector(".hv-assistant-entry:last-child")?.lastElementChild?.textContent ?? "";
+      streaming ||= text.includes("alpha");
+      if (!text.includes(marker)) return;
       mutations.disconnect();
       requestAnimationFrame(() => {
         w.__benchDrawn = performance.now();
@@ -107,15 +118,16 @@ async function runOnce(events: string[]): Promise<Run> {
     const started = Date.now();
     await typeText(b, "stream\n");
     await waitFor("the whole reply on screen", async () =>
-      (await b.execute(() => (window as unknown as { __benchDrawn?: number }).__benchDrawn)) !== undefined, 300_000);
+      b.execute(() => typeof (window as unknown as { __benchDrawn?: number }).__benchDrawn === "number"), 300_000);
     const streamSeconds = (Date.now() - started) / 1000;
     const result = (await b.execute(() => {
-      const w = window as unknown as { __benchStop: () => { longtask: boolean; longest: number; gap: number }; __benchDrawn: number };
+      const w = window as unknown as { __benchStop: () => { longtask: boolean; longest: number; gap: number; gapAt: string }; __benchDrawn: number };
       const probe = w.__benchStop();
       const entry = performance.getEntriesByType("resource").filter((e) => e.name.endsWith("/api/proxy")).at(-1) as
         PerformanceResourceTiming | undefined;
       return { ...probe, drawn: w.__benchDrawn, responseEnd: entry?.responseEnd ?? NaN };
-    })) as { longtask: boolean; longest: number; gap: number; drawn: number; responseEnd: number };
+    })) as { longtask: boolean; longest: number; gap: number; gapAt: string; drawn: number; responseEnd: number };
+    console.error(`[bench] longest frame gap ${result.gap} ms, after which ${result.gapAt}; drawn ${result.drawn}, response end ${result.responseEnd}`);
     return {
       longestTaskMs: result.longtask ? result.longest : result.gap,
       source: result.longtask ? "longtask entries" : "longest frame gap",

@@ -209,19 +209,25 @@ function CostBadge({ cost }: { cost: number }) {
 }
 
 function LogLine({ entry }: { entry: LogEntry }) {
+  const lead = (
+    <>
+      <span className="hv-assistant-n">{entry.n}.</span>{" "}
+      <span className={`hv-assistant-from${entry.from === "You" ? " hv-assistant-from-you" : ""}`}>{entry.from}:</span>{" "}
+    </>
+  );
+  const trail = (
+    <>
+      {entry.streaming && <LoaderCircle className="hv-chat-spin" size={12} aria-label="Reply arriving" />}
+      {!entry.streaming && entry.cost !== undefined && <CostBadge cost={entry.cost} />}
+      {!entry.streaming && entry.text !== "" && <CopyButton text={entry.text} />}
+    </>
+  );
   return (
     <li
       className={`hv-assistant-entry${entry.error ? " hv-assistant-entry-error" : ""}`}
       data-streaming={entry.streaming || undefined}
     >
-      <span className="hv-assistant-n">{entry.n}.</span>{" "}
-      <span className={`hv-assistant-from${entry.from === "You" ? " hv-assistant-from-you" : ""}`}>{entry.from}:</span>{" "}
-      <span className="hv-assistant-text hv-selectable">
-        <StreamedText text={entry.text} />
-      </span>
-      {entry.streaming && <LoaderCircle className="hv-chat-spin" size={12} aria-label="Reply arriving" />}
-      {!entry.streaming && entry.cost !== undefined && <CostBadge cost={entry.cost} />}
-      {!entry.streaming && entry.text !== "" && <CopyButton text={entry.text} />}
+      <StreamedText text={entry.text} lead={lead} trail={trail} />
     </li>
   );
 }

@@ -201,16 +201,16 @@ function Bubble({ message, slow, thinking }: { message: OsricMessage; slow: bool
           <OsricIcon size={11} /> Osric
         </span>
       )}
-      <div className="hv-osric-bubble hv-selectable">
+      <div className="hv-osric-bubble">
         {message.pending && message.text === "" ? (
           <span className="hv-osric-waiting">
             <LoaderCircle className="hv-chat-spin" size={12} aria-hidden="true" /> {waitingText(slow, thinking)}
           </span>
         ) : (
-          <>
-            <StreamedText text={message.text} />
-            {message.pending && <LoaderCircle className="hv-chat-spin hv-chat-spin-small" size={10} aria-label="Reply arriving" />}
-          </>
+          <StreamedText
+            text={message.text}
+            trail={message.pending && <LoaderCircle className="hv-chat-spin hv-chat-spin-small" size={10} aria-label="Reply arriving" />}
+          />
         )}
       </div>
     </div>

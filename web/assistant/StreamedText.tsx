@@ -1,7 +1,7 @@
 // A reply's text that may grow to megabytes while it streams. The text is drawn as settled
 // parts (ending at a line break, never changing again) plus a live tail, so each new piece
 // only lays out the tail instead of the whole reply.
-import { memo, useRef } from "react";
+import { memo, useRef, type ReactNode } from "react";
 
 const TAIL_LIMIT = 4_096;
 const HARD_LIMIT = 65_536;
@@ -31,19 +31,49 @@ export function settle(previous: Settled, text: string): Settled {
 }
 
 const Part = memo(function Part({ text }: { text: string }) {
-  return <span className="hv-chat-part">{text}</span>;
+  return <div className="hv-chat-part">{text}</div>;
 });
 
-export function StreamedText({ text }: { text: string }) {
+export interface StreamedTextProps {
+  text: string;
+  /** Drawn inline before the text (an entry's number and sender). */
+  lead?: ReactNode;
+  /** Drawn inline after the text (spinner, badge, copy button). */
+  trail?: ReactNode;
+}
+
+/**
+ * Every part is a block of its own under the caller's block: blocks inside an inline element
+ * would make the engine rebuild its continuation chain on every new part.
+ */
+export function StreamedText({ text, lead, trail }: StreamedTextProps) {
   const settled = useRef<Settled>({ parts: [], length: 0 });
   settled.current = settle(settled.current, text);
   const { parts, length } = settled.current;
+  const tail = text.slice(length);
+  const [first, ...rest] = parts;
+  if (first === undefined) {
+    return (
+      <div className="hv-chat-first">
+        {lead}
+        <span className="hv-selectable">{tail}</span>
+        {trail}
+      </div>
+    );
+  }
   return (
     <>
-      {parts.map((part, index) => (
+      <div className="hv-chat-first">
+        {lead}
+        <span className="hv-selectable">{first}</span>
+      </div>
+      {rest.map((part, index) => (
         <Part key={index} text={part} />
       ))}
-      {length < text.length && <span className="hv-chat-tail">{text.slice(length)}</span>}
+      <div className="hv-chat-tail hv-selectable">
+        {tail}
+        {trail}
+      </div>
     </>
   );
 }
