@@ -124,7 +124,7 @@ export class EventStreamParser {
 }
 
 /** A network chunk can hold megabytes; it is parsed in slices with the page let through between them. */
-const SLICE_BYTES = 32_768;
+const SLICE_BYTES = 262_144;
 
 /** Gives the event loop a turn (input, frames) without the clamping of nested timers. */
 function nextTurn(): Promise<void> {
