@@ -10,7 +10,7 @@ import { parseArgs } from "node:util";
 
 import { type Browser, invokeInPage, startApp, tempDir, waitFor } from "../e2e/support/app.ts";
 import { startPlatformService } from "../e2e/support/platformService.ts";
-import { useKey } from "../e2e/support/signIn.ts";
+import { signInWithKey } from "../e2e/support/signIn.ts";
 import { startSoundServer } from "../e2e/support/soundServer.ts";
 import { startTranscriber } from "../e2e/support/transcriber.ts";
 import { arm, drawnAt, keyboard } from "./pageTiming.mts";
@@ -48,8 +48,7 @@ const keys = keyboard();
 try {
   const b = app.browser;
   await b.setTimeout({ script: 60_000 });
-  await useKey(b, service.createUserWithKey("bench@example.test", 1_000_000));
-  await (await b.$('button[aria-label="Close settings"]')).click();
+  await signInWithKey(b, service.createUserWithKey("bench@example.test", 1_000_000));
   await waitFor("the shell prompt", async () => b.execute(() =>
     (document.querySelector(".xterm-rows")?.textContent ?? "").includes("$")), 30000);
   await (await b.$(".xterm-screen")).click();

@@ -12,6 +12,7 @@ export interface PlatformService {
   origin: string;
   /** Creates an account with `credits` and returns an API key for it. */
   createUserWithKey(email: string, credits: number): string;
+  setCredits(email: string, credits: number): void;
   /** Revokes every live key of the account, so the next request with one gets a 401. */
   revokeKeys(email: string): void;
   stop(): void;
@@ -22,6 +23,10 @@ export interface PlatformOptions {
   upstreams?: Record<string, string>;
   /** Upstream name → the server's own key for it (TARSEL_HOUSE_KEY_<NAME>). */
   houseKeys?: Record<string, string>;
+  /** More `serve` arguments. */
+  args?: string[];
+  /** More environment for the service. */
+  env?: Record<string, string>;
 }
 
 export async function startPlatformService(options: PlatformOptions = {}): Promise<PlatformService> {
@@ -33,9 +38,10 @@ export async function startPlatformService(options: PlatformOptions = {}): Promi
   const cli = (args: string[], input = "") =>
     execFileSync(PLATFORM_BINARY, [...args, "--data", data], { encoding: "utf8", input }).trim();
   // Port 0: the service picks a free one and names it in its first line.
-  const child = spawn(PLATFORM_BINARY, ["serve", "--data", data, "--listen", "127.0.0.1:0", "--quiet", ...upstreams], {
-    env: { ...process.env, ...houseKeys },
+  const serve = ["serve", "--data", data, "--listen", "127.0.0.1:0", "--quiet", ...upstreams, ...(options.args ?? [])];
+  const child = spawn(PLATFORM_BINARY, serve, {
     stdio: ["ignore", "pipe", "pipe"],
+    env: { ...process.env, ...houseKeys, ...options.env },
   });
   let output = "";
   child.stdout.on("data", (d: Buffer) => (output += d.toString()));
@@ -56,6 +62,9 @@ export async function startPlatformService(options: PlatformOptions = {}): Promi
     createUserWithKey(email, credits) {
       cli(["user", "add", "--email", email, "--credits", String(credits)], "a long passphrase\n");
       return cli(["key", "create", "--email", email]);
+    },
+    setCredits(email, credits) {
+      cli(["user", "credits", "--email", email, "--set", String(credits)]);
     },
     revokeKeys(email) {
       for (const line of cli(["key", "list", "--email", email]).split("\n")) {

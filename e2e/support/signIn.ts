@@ -19,3 +19,10 @@ export async function useKey(b: Browser, key: string): Promise<void> {
   await (await b.$("button=Use key")).click();
   await waitFor("the dot to turn connected", async () => (await dotTitle(b)) === "Connected to Tarsel");
 }
+
+/** Connects with a key, then closes the settings dialog again. */
+export async function signInWithKey(b: Browser, key: string): Promise<void> {
+  await useKey(b, key);
+  await b.keys(["Escape"]);
+  await (await b.$('[role="dialog"][aria-label="Settings"]')).waitForExist({ reverse: true });
+}

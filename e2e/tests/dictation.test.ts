@@ -6,7 +6,7 @@ import { after, before, describe, it } from "node:test";
 
 import { invokeInPage, startApp, tempDir, waitFor, type Browser, type RunningApp } from "../support/app.ts";
 import { startPlatformService, type PlatformService } from "../support/platformService.ts";
-import { useKey } from "../support/signIn.ts";
+import { signInWithKey } from "../support/signIn.ts";
 import { startSoundServer, type SoundServer } from "../support/soundServer.ts";
 import { startTranscriber, type Heard, type Transcriber } from "../support/transcriber.ts";
 
@@ -54,8 +54,7 @@ describe("dictation", () => {
 
   it("types what was said into the focused terminal while the shortcut is held", async () => {
     const b = app.browser;
-    await useKey(b, service.createUserWithKey("dee@example.test", 100));
-    await (await b.$("button[aria-label='Close settings']")).click().catch(() => b.keys(["Escape"]));
+    await signInWithKey(b, service.createUserWithKey("dee@example.test", 100));
     await waitFor("the dictation shortcut", async () => {
       const outcome = await invokeInPage(b, "plugin:global-shortcut|is_registered", { shortcut: "CommandOrControl+Shift+Space" });
       return outcome.ok && outcome.value === true;

@@ -142,9 +142,19 @@ public:
             // Passed through piece by piece as it arrives; never compressed or buffered.
             res.set_header("Cache-Control", "no-cache");
             res.set_header("X-Accel-Buffering", "no");
-            res.set_chunked_content_provider("text/event-stream", [call](std::size_t, httplib::DataSink& sink) {
+            res.set_chunked_content_provider("text/event-stream", [this, call, who, user, payment](std::size_t, httplib::DataSink& sink) {
                 std::string piece;
                 if (call->next(piece)) return sink.write(piece.data(), piece.size());
+                if (!call->failure().empty()) {
+                    refund(user, payment);
+                    // An upstream that broke off must not look like a finished reply: end the
+                    // line it cut, say so in an error event, and drop the connection without
+                    // the closing chunk.
+                    const Json error = {{"error", {{"message", who + " broke off its reply: " + call->failure() + "."}}}};
+                    const std::string event = "\n\ndata: " + error.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n";
+                    sink.write(event.data(), event.size());
+                    return false;
+                }
                 sink.done();
                 return true;
             });

@@ -98,6 +98,27 @@ TEST_F(ModelProxy, StreamsServerSentEventsThroughUnchangedAsTheyArrive) {
     EXPECT_EQ(received, kFirstEvent + kLaterEvents);
 }
 
+TEST_F(ModelProxy, AStreamCutUpstreamIsCutForTheClientToo) {
+    std::string received;
+    httplib::Request req;
+    req.method = "POST";
+    req.path = "/api/proxy";
+    req.headers = bearer(platform_.alice.key);
+    req.body = envelope("openai", "cut-stream", {{"stream", true}, {"messages", json::array()}});
+    req.set_header("Content-Type", "application/json");
+    req.content_receiver = [&](const char* data, std::size_t size, std::uint64_t, std::uint64_t) {
+        received.append(data, size);
+        return true;
+    };
+    auto client = platform_.client();
+    const auto result = client.send(req);
+    EXPECT_FALSE(result) << "a cut stream arrived as a complete reply";
+    EXPECT_EQ(received.rfind(kFirstEvent, 0), 0u) << received;
+    EXPECT_NE(received.find("\n\ndata: {\"error\":{\"message\":\"openai broke off its reply: "), std::string::npos)
+        << received;
+    EXPECT_EQ(credits(platform_.alice.id), 10) << "a broken reply is not paid for";
+}
+
 TEST_F(ModelProxy, FailuresGetAClearErrorAndGiveTheCreditsBack) {
     const struct {
         const char* what;

@@ -36,6 +36,15 @@ public:
             if (model == "fail-401") return res.status = 401, res.set_content(R"({"error":{"message":"invalid x-api-key"}})", "application/json");
             if (model == "fail-500") return res.status = 500, res.set_content("upstream exploded", "text/plain");
             if (model == "fail-503") return res.status = 503, res.set_content(R"({"error":"warming up"})", "application/json");
+            if (model == "cut-stream") {
+                // Sends one event and half of the next, then drops the connection.
+                res.set_chunked_content_provider("text/event-stream", [](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset > 0) return false;
+                    const std::string sent = kFirstEvent + "data: {\"choices\":[{\"del";
+                    return sink.write(sent.data(), sent.size());
+                });
+                return;
+            }
             if (last_body.value("stream", false)) {
                 res.set_chunked_content_provider("text/event-stream; charset=utf-8", [this](std::size_t offset, httplib::DataSink& sink) {
                     if (offset == 0) return sink.write(kFirstEvent.data(), kFirstEvent.size());

@@ -22,6 +22,7 @@ import {
 
 import { HandoffDialog } from "../../agents/handoff/HandoffDialog";
 import { MessageAgentPopover, PaneMailHandle, useCanMessageAgent } from "../../agents/mail/PaneMail";
+import { AssistantPanel } from "../../assistant/AssistantPanel";
 import { Popover } from "../../frame/Popover";
 import { homeFolder } from "../../foundation/platform";
 import { maybeSnapshot } from "../../git/checkpointStore";
@@ -45,8 +46,6 @@ const KIND_BUTTONS: readonly { kind: PaneKind; label: string; icon: LucideIcon }
   { kind: "browser", label: "Browser preview", icon: Globe },
   { kind: "thread", label: "Thread", icon: MessagesSquare },
 ];
-
-const THREAD_LATER = "The thread pane arrives in a later version.";
 
 function kindIcon(pane: Pane): LucideIcon {
   const kind = paneKind(pane);
@@ -114,9 +113,8 @@ function PaneBody(props: { tabId: string; pane: Pane; active: boolean; visible: 
   if (kind === "terminal") return <TerminalPane {...props} pane={pane} />;
   if (kind === "browser") return <BrowserView />;
   return (
-    <div className="hv-pane-later">
-      <MessagesSquare size={22} strokeWidth={1.4} aria-hidden="true" />
-      <p>{THREAD_LATER}</p>
+    <div className="hv-pane-thread">
+      <AssistantPanel />
     </div>
   );
 }
