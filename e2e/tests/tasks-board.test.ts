@@ -6,23 +6,13 @@ import { after, before, describe, it } from "node:test";
 
 import { startApp, waitFor, type Browser, type RunningApp } from "../support/app.ts";
 import { startPlatformService, type PlatformService } from "../support/platformService.ts";
+import { signInWithKey } from "../support/signIn.ts";
 import { emptyHome } from "../support/workspace.ts";
 
 // The task board against a real service: projects and tasks reach it, cards move between
 // columns under a real pointer, and tasks start agents in a pane or in a new worktree.
 
 const readLines = (file: string) => (existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : []);
-
-async function signInWithKey(b: Browser, key: string): Promise<void> {
-  await (await b.$('button[aria-label="Settings"]')).click();
-  await (await b.$("button=Platform Connection")).click();
-  await (await b.$('input[placeholder="…or paste an API key"]')).setValue(key);
-  await (await b.$("button=Use key")).click();
-  await waitFor("the connection", async () =>
-    (await (await b.$(".connection-dot")).getAttribute("title")) === "Connected to Tarsel");
-  await b.keys("Escape");
-  await (await b.$('[role="dialog"][aria-label="Settings"]')).waitForExist({ reverse: true });
-}
 
 async function openBoard(b: Browser): Promise<void> {
   await (await (await b.$('[aria-label="Centre panel"]')).$("button*=Fleet")).click();
