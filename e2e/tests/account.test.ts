@@ -3,7 +3,7 @@ import { after, before, describe, it } from "node:test";
 
 import { startApp, waitFor, type Browser, type RunningApp } from "../support/app.ts";
 import { startPlatformService, type PlatformService } from "../support/platformService.ts";
-import { dotTitle, useKey } from "../support/signIn.ts";
+import { dotTitle, signInWithKey, useKey } from "../support/signIn.ts";
 
 const pill = (b: Browser) => b.$(".credits-pill");
 
@@ -67,8 +67,7 @@ describe("account connection", () => {
       assert.equal((await api("/api/projects", { method: "POST", body: JSON.stringify({ name }) })).status, 201);
     }
     const b = app.browser;
-    await useKey(b, key);
-    await (await b.$('button[aria-label="Close settings"]')).click();
+    await signInWithKey(b, key);
     await (await b.$("button=Harbour")).waitForDisplayed();
     assert.ok(await (await b.$("button=Lighthouse")).isDisplayed());
 

@@ -80,7 +80,8 @@ describe("application frame", () => {
       await b.refresh();
       const text =
         'Corrupt local data for "tarsel.settings" was reset (backed up to tarsel.settings.corrupt).';
-      const banner = await b.$('[role="alert"]');
+      // Other alerts may be up too (a home view still signed in to a service that has gone).
+      const banner = await b.$('.storage-warning[role="alert"]');
       await banner.waitForDisplayed();
       assert.ok((await banner.getText()).includes(text), await banner.getText());
       const stored = await b.execute(() => [

@@ -74,7 +74,8 @@ describe("prompts", () => {
     assert.ok(!existsSync(join(dir, "CLAUDE.md")));
 
     await showPrompts(b);
-    const listed = await b.$("button=AGENTS.md");
+    // The file tree may list the new file too; the one wanted is the Prompts panel's.
+    const listed = await (await b.$('section[aria-label="Prompts"]')).$("button=AGENTS.md");
     await listed.waitForExist();
     assert.equal(await listed.getAttribute("title"), `${path} — agents read this file automatically; click to edit`);
   });

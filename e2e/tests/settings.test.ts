@@ -67,8 +67,11 @@ describe("settings", () => {
 
       // A terminal started now runs the chosen shell; the one already running keeps its own.
       await (await b.$('button[aria-label="Close pane"]')).click();
-      await waitFor("the replacement pane's shell", () => shellNames(home).length === 1, 20000);
-      assert.deepEqual(shellNames(home), ["bash"]);
+      // bash may fork for a moment while it starts, so the check is on which shells run.
+      await waitFor("the replacement pane's shell", () => {
+        const names = shellNames(home);
+        return names.includes("bash") && !names.includes("zsh");
+      }, 20000);
 
       // A normal quit, so web storage is written out.
       await (await b.$('button[aria-label="Close"]')).click().catch(() => {});
