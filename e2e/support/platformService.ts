@@ -10,6 +10,8 @@ export const PLATFORM_BINARY =
 
 export interface PlatformService {
   origin: string;
+  /** The service's data folder (its updates/ and downloads/ folders are served). */
+  data: string;
   /** Creates an account with `credits` and returns an API key for it. */
   createUserWithKey(email: string, credits: number): string;
   /** Revokes every live key of the account, so the next request with one gets a 401. */
@@ -41,6 +43,7 @@ export async function startPlatformService(): Promise<PlatformService> {
   }
   return {
     origin,
+    data,
     createUserWithKey(email, credits) {
       cli(["user", "add", "--email", email, "--credits", String(credits)], "a long passphrase\n");
       return cli(["key", "create", "--email", email]);
