@@ -95,7 +95,7 @@ TEST(UpdaterSignature, ReadsKeysInTheirFileFormsAndRefusesOthers) {
     EXPECT_EQ(setting.size(), 152u);  // the two-line file of a minisign key, base64-encoded
     const std::string key_line = pair.public_file.substr(pair.public_file.find('\n') + 1, 56);
     EXPECT_EQ(parse_public_key(setting).key, parse_public_key(key_line).key);
-    for (const std::string bad : {"", "not a key", setting.substr(0, 100), key_line.substr(0, 40)}) {
+    for (const std::string& bad : std::vector<std::string>{"", "not a key", setting.substr(0, 100), key_line.substr(0, 40)}) {
         EXPECT_THROW(parse_public_key(bad), SignatureError) << bad;
     }
     // A secret key whose checksum does not hold is refused rather than used.
