@@ -52,6 +52,12 @@ describe("updates page", () => {
     ["an update", () => OFFER, "Update available: 0.3.4", true],
     ["nothing", () => null, "You're on the latest version.", false],
     ["a failure", () => Promise.reject("no updater"), "Updater unavailable in this build (release-signed builds only).", false],
+    [
+      "a copy the package manager updates",
+      () => Promise.reject("This copy of Tarsel is managed by your package manager; update it there."),
+      "This copy of Tarsel is managed by your package manager; update it there.",
+      false,
+    ],
   ])("Check now reports %s", async (_what, check, line, offersInstall) => {
     renderPage();
     answers["plugin:updater|check"] = () => OFFER;

@@ -4,12 +4,15 @@ import { RefreshCw } from "lucide-react";
 import { useEffect, useState } from "react";
 
 import { getVersion } from "../foundation/appInfo";
+import { errorMessage } from "../foundation/ipc";
 import { relaunch } from "../foundation/process";
 import { platformHostName } from "../platform/origin";
 import { useWorkspaceStore } from "../workspace/workspaceStore";
 import { passesUnsavedWorkCheck } from "./unsavedWork";
 import { checkForUpdate, type Update } from "./updater";
 import "./updates.css";
+
+const PACKAGE_MANAGER = "managed by your package manager";
 
 export function UpdatesPage(_props: { reportUnsavedKey(flag: string, dirty: boolean): void }) {
   const autoUpdate = useWorkspaceStore((state) => state.autoUpdate);
@@ -41,7 +44,11 @@ export function UpdatesPage(_props: { reportUnsavedKey(flag: string, dirty: bool
       setStatus(found === null ? "You're on the latest version." : `Update available: ${found.version}`);
     } catch (e) {
       console.error("[updater] check failed", e);
-      setStatus("Updater unavailable in this build (release-signed builds only).");
+      // A copy installed by the system's package manager says where its updates come from.
+      const message = errorMessage(e);
+      setStatus(
+        message.includes(PACKAGE_MANAGER) ? message : "Updater unavailable in this build (release-signed builds only).",
+      );
     } finally {
       setChecking(false);
     }
