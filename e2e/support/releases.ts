@@ -2,7 +2,8 @@
 // updater key written into its release fields, a user-local installation of it, and update
 // packages signed with a throwaway key.
 import { execFileSync } from "node:child_process";
-import { chmodSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { BINARY, ROOT } from "./app.ts";
@@ -11,9 +12,18 @@ export const SIGN_TOOL = join(ROOT, "build", "tools", "tarsel-sign");
 
 const FIELDS = { version: ["tarsel-release-version=", 96], updaterKey: ["tarsel-release-updater-key=", 320] } as const;
 
-/** The build's binary with its release fields rewritten. */
+let stripped: Buffer | undefined;
+
+/** The build's binary as packages ship it: stripped (so its release fields are its only
+ * copies of their markers), with those fields rewritten. */
 export function stampedBinary(values: { version?: string; updaterKey?: string }): Buffer {
-  const binary = readFileSync(BINARY);
+  if (stripped === undefined) {
+    const dir = mkdtempSync(join(tmpdir(), "tarsel-stripped-"));
+    execFileSync("strip", ["-o", join(dir, "tarsel"), BINARY]);
+    stripped = readFileSync(join(dir, "tarsel"));
+    rmSync(dir, { recursive: true });
+  }
+  const binary = Buffer.from(stripped);
   for (const [name, value] of Object.entries(values) as Array<[keyof typeof FIELDS, string | undefined]>) {
     if (value === undefined) continue;
     const [marker, size] = FIELDS[name];
@@ -29,7 +39,7 @@ export function stampedBinary(values: { version?: string; updaterKey?: string })
 
 /** The build's own version, read from its release field. */
 export function buildVersion(): string {
-  const binary = readFileSync(BINARY);
+  const binary = stampedBinary({});
   const [marker, size] = FIELDS.version;
   const at = binary.indexOf(marker);
   return binary.subarray(at + marker.length, at + size).toString("latin1").replace(/\0+$/, "");

@@ -89,7 +89,8 @@ describe("updating the installed app", () => {
     assert.equal(readlinkSync(join(root, "current")), join("versions", NEW));
     assert.deepEqual(readdirSync(join(root, "versions")).sort(), [OLD, NEW].sort());
 
-    await (await b.$("button=Restart to update")).click();
+    // The driver may lose the application while the click that restarts it is answered.
+    await (await b.$("button=Restart to update")).click().catch(() => {});
     await waitFor("the restart into the new version", () => running!.log().includes(`[process] restarting ${join(realpathSync(root), "current", "bin", "tarsel")}`), 30000);
     await waitFor("the new version to run", () =>
       running!.pids().some((pid) => {
@@ -110,6 +111,7 @@ describe("updating the installed app", () => {
   });
 
   it("refuses a package whose signature does not hold, and the old version still starts", async () => {
+    await running?.close();
     const dir = tempDir("tarsel-e2e-update-bad-");
     const root = join(dir, "lib", "tarselspace");
     const program = installUserLocal(root, oldBinary, OLD);
