@@ -31,7 +31,8 @@ constexpr Field<N> make_field(std::string_view marker, std::string_view value) {
 }
 
 [[gnu::used]] const Field<96> kVersionField = make_field<96>(kVersionMarker, build::kVersion);
-[[gnu::used]] const Field<320> kUpdaterKeyField = make_field<320>(kUpdaterKeyMarker, build::kUpdaterPubkey);
+[[gnu::used]] const Field<320> kUpdaterKeyField =
+    make_field<320>(kUpdaterKeyMarker, build::kUpdaterPubkey);
 
 // Read through an opaque pointer: the compiler must not fold in the value it built, since
 // the bytes in the binary may have been rewritten since.

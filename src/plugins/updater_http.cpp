@@ -82,7 +82,8 @@ HttpReply http_get(const std::string& url, long timeout_seconds) {
     return reply;
 }
 
-void http_download(const std::string& url, const std::filesystem::path& file, const DownloadEvents& events) {
+void http_download(const std::string& url, const std::filesystem::path& file,
+                   const DownloadEvents& events) {
     char error[CURL_ERROR_SIZE] = "";
     auto curl = new_request(url, error);
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
@@ -96,9 +97,12 @@ void http_download(const std::string& url, const std::filesystem::path& file, co
     const CURLcode code = curl_easy_perform(curl.get());
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status != 200) throw std::runtime_error("the download answered with HTTP status " + std::to_string(status));
+    if (status != 200)
+        throw std::runtime_error("the download answered with HTTP status " +
+                                 std::to_string(status));
     if (code != CURLE_OK) throw std::runtime_error(*error ? error : curl_easy_strerror(code));
-    if (std::fflush(out.get()) != 0 || std::ferror(out.get())) throw std::runtime_error("cannot write the download");
+    if (std::fflush(out.get()) != 0 || std::ferror(out.get()))
+        throw std::runtime_error("cannot write the download");
 }
 
 }  // namespace tarsel::plugins

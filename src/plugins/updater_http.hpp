@@ -26,6 +26,7 @@ struct DownloadEvents {
 
 // Downloads `url` into `file` (replaced); a status other than 200 or a broken transfer
 // throws std::runtime_error.
-void http_download(const std::string& url, const std::filesystem::path& file, const DownloadEvents& events);
+void http_download(const std::string& url, const std::filesystem::path& file,
+                   const DownloadEvents& events);
 
 }  // namespace tarsel::plugins

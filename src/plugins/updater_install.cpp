@@ -26,21 +26,22 @@ bool safe_version_name(const std::string& version) {
 // Unpacks with the system's tar, its arguments passed as they are (no shell).
 void untar(const fs::path& archive, const fs::path& into) {
     const std::string archive_text = archive.string(), into_text = into.string();
-    std::vector<const char*> argv{"tar", "-xzf", archive_text.c_str(), "-C", into_text.c_str(), "--no-same-owner",
-                                  nullptr};
+    std::vector<const char*> argv{
+        "tar", "-xzf", archive_text.c_str(), "-C", into_text.c_str(), "--no-same-owner", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int spawned =
-        posix_spawnp(&pid, "tar", &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
+    const int spawned = posix_spawnp(&pid, "tar", &actions, nullptr,
+                                     const_cast<char* const*>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw InstallError(std::string("cannot run tar: ") + std::strerror(spawned));
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw InstallError("the update package cannot be unpacked");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw InstallError("the update package cannot be unpacked");
 }
 
 // Removes `path` and everything in it, ignoring what is already gone.
@@ -58,7 +59,8 @@ Installation locate_installation(const fs::path& exe) {
         return found;
     }
     // <root>/versions/<version>/bin/<program>
-    const fs::path bin = exe.parent_path(), version = bin.parent_path(), versions = version.parent_path();
+    const fs::path bin = exe.parent_path(), version = bin.parent_path(),
+                   versions = version.parent_path();
     std::error_code ec;
     if (bin.filename() == "bin" && versions.filename() == "versions" &&
         fs::is_symlink(versions.parent_path() / "current", ec)) {
@@ -81,10 +83,13 @@ std::string cannot_update_reason(InstallKind kind) {
     return "";
 }
 
-fs::path install_version(const Installation& installation, const fs::path& archive, const std::string& version) {
-    if (installation.kind != InstallKind::UserLocal) throw InstallError(cannot_update_reason(installation.kind));
+fs::path install_version(const Installation& installation, const fs::path& archive,
+                         const std::string& version) {
+    if (installation.kind != InstallKind::UserLocal)
+        throw InstallError(cannot_update_reason(installation.kind));
     if (!safe_version_name(version)) throw InstallError("the update names an invalid version");
-    const fs::path root = installation.root, versions = root / "versions", current = root / "current";
+    const fs::path root = installation.root, versions = root / "versions",
+                   current = root / "current";
     const std::string tag = std::to_string(::getpid());
     const fs::path staging = versions / (".incoming-" + version + "-" + tag);
     const fs::path link = root / (".current-" + tag);
@@ -101,11 +106,13 @@ fs::path install_version(const Installation& installation, const fs::path& archi
         if (top.size() != 1 || !fs::is_directory(fs::symlink_status(top.front())))
             throw InstallError("the update package does not hold one program folder");
         const fs::path program = top.front() / installation.program;
-        if (!fs::is_regular_file(fs::symlink_status(program)) || ::access(program.c_str(), X_OK) != 0)
+        if (!fs::is_regular_file(fs::symlink_status(program)) ||
+            ::access(program.c_str(), X_OK) != 0)
             throw InstallError("the update package holds no program");
 
         const fs::path target = versions / version;
-        if (fs::equivalent(current, target, ec)) throw InstallError("this version is installed already");
+        if (fs::equivalent(current, target, ec))
+            throw InstallError("this version is installed already");
         remove_quietly(target);  // a leftover of an install that stopped before its switch
         fs::rename(top.front(), target);
         fs::create_symlink(fs::path("versions") / version, link);
@@ -125,7 +132,8 @@ fs::path install_version(const Installation& installation, const fs::path& archi
     const std::string keep_previous = previous.filename().string();
     for (const auto& entry : fs::directory_iterator(versions, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name != version && name != keep_previous && !name.starts_with(".incoming-")) remove_quietly(entry.path());
+        if (name != version && name != keep_previous && !name.starts_with(".incoming-"))
+            remove_quietly(entry.path());
     }
     return current / installation.program;
 }

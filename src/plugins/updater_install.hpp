@@ -22,8 +22,8 @@ enum class InstallKind {
 
 struct Installation {
     InstallKind kind = InstallKind::NotInstalled;
-    std::filesystem::path root;      // UserLocal: the folder holding versions/ and current
-    std::filesystem::path program;   // UserLocal: the binary's path inside a version folder
+    std::filesystem::path root;     // UserLocal: the folder holding versions/ and current
+    std::filesystem::path program;  // UserLocal: the binary's path inside a version folder
 };
 
 // Where `exe` (the running binary, links resolved) belongs.
@@ -37,7 +37,8 @@ std::string cannot_update_reason(InstallKind kind);
 // as version `version` and makes it current. Versions other than the new one and the one
 // that was current are removed afterwards. Returns the new version's program through the
 // `current` link. Throws InstallError; `current` is then unchanged.
-std::filesystem::path install_version(const Installation& installation, const std::filesystem::path& archive,
+std::filesystem::path install_version(const Installation& installation,
+                                      const std::filesystem::path& archive,
                                       const std::string& version);
 
 }  // namespace tarsel::plugins

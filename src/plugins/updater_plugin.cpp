@@ -42,8 +42,8 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 struct Offer {
     std::string version;
     std::string url;
-    std::string signature;          // the signature file's text
-    std::optional<fs::path> file;   // downloaded and verified
+    std::string signature;         // the signature file's text
+    std::optional<fs::path> file;  // downloaded and verified
     bool installing = false;
 };
 
@@ -70,7 +70,8 @@ MinisignPublicKey trusted_key() {
     try {
         return parse_public_key(setting);
     } catch (const SignatureError& e) {
-        throw CommandError(std::string("The updater is not configured in this build: ") + e.what() + ".");
+        throw CommandError(std::string("The updater is not configured in this build: ") + e.what() +
+                           ".");
     }
 }
 
@@ -84,7 +85,8 @@ std::string package_url(const std::string& url) {
 Json check() {
     trusted_key();  // a build without a key offers nothing it could not verify
     const Installation installation = this_installation();
-    if (installation.kind != InstallKind::UserLocal) throw CommandError(cannot_update_reason(installation.kind));
+    if (installation.kind != InstallKind::UserLocal)
+        throw CommandError(cannot_update_reason(installation.kind));
     const std::string current = release_version();
     HttpReply reply;
     try {
@@ -94,10 +96,12 @@ Json check() {
     }
     if (reply.status == 204) return nullptr;
     if (reply.status != 200)
-        throw CommandError("The update service answered with HTTP status " + std::to_string(reply.status) + ".");
+        throw CommandError("The update service answered with HTTP status " +
+                           std::to_string(reply.status) + ".");
     const Json body = Json::parse(reply.body, nullptr, false);
     const auto text = [&body](const char* name) -> std::optional<std::string> {
-        if (!body.is_object() || !body.contains(name) || !body[name].is_string()) return std::nullopt;
+        if (!body.is_object() || !body.contains(name) || !body[name].is_string())
+            return std::nullopt;
         return body[name].get<std::string>();
     };
     const auto version = text("version"), url = text("url"), signature = text("signature");
@@ -114,7 +118,8 @@ Json check() {
     std::lock_guard lock(g_updater.lock);
     const std::int64_t rid = g_updater.next_rid++;
     g_updater.offers[rid] = offer;
-    Json result{{"rid", rid}, {"currentVersion", current}, {"version", *version}, {"rawJson", body}};
+    Json result{
+        {"rid", rid}, {"currentVersion", current}, {"version", *version}, {"rawJson", body}};
     result["date"] = text("pub_date") ? Json(*text("pub_date")) : Json();
     result["body"] = text("notes") ? Json(*text("notes")) : Json();
     return result;
@@ -122,12 +127,14 @@ Json check() {
 
 Offer& offer_of(std::int64_t rid) {
     const auto found = g_updater.offers.find(rid);
-    if (found == g_updater.offers.end()) throw CommandError("This update is no longer on offer; check again.");
+    if (found == g_updater.offers.end())
+        throw CommandError("This update is no longer on offer; check again.");
     return found->second;
 }
 
 void emit_progress(std::int64_t rid, const char* event, Json data) {
-    g_updater.context->events.emit(kDownloadProgressEvent, Json{{"rid", rid}, {"event", event}, {"data", std::move(data)}});
+    g_updater.context->events.emit(kDownloadProgressEvent,
+                                   Json{{"rid", rid}, {"event", event}, {"data", std::move(data)}});
 }
 
 // Downloads the offer's package beside the installation and keeps it only when its
@@ -135,19 +142,22 @@ void emit_progress(std::int64_t rid, const char* event, Json data) {
 void download(std::int64_t rid) {
     const MinisignPublicKey key = trusted_key();
     const Installation installation = this_installation();
-    if (installation.kind != InstallKind::UserLocal) throw CommandError(cannot_update_reason(installation.kind));
+    if (installation.kind != InstallKind::UserLocal)
+        throw CommandError(cannot_update_reason(installation.kind));
     Offer offer;
     {
         std::lock_guard lock(g_updater.lock);
         offer = offer_of(rid);
     }
-    const fs::path file = installation.root / (".download-" + std::to_string(::getpid()) + "-" + std::to_string(rid) + ".tar.gz");
+    const fs::path file = installation.root / (".download-" + std::to_string(::getpid()) + "-" +
+                                               std::to_string(rid) + ".tar.gz");
     auto last = std::chrono::steady_clock::now();
     std::uint64_t pending = 0;
     try {
         http_download(offer.url, file,
                       {[rid](std::optional<std::uint64_t> total) {
-                           emit_progress(rid, "Started", Json{{"contentLength", total ? Json(*total) : Json()}});
+                           emit_progress(rid, "Started",
+                                         Json{{"contentLength", total ? Json(*total) : Json()}});
                        },
                        [rid, &last, &pending](std::uint64_t chunk) {
                            pending += chunk;
@@ -168,7 +178,8 @@ void download(std::int64_t rid) {
     } catch (const SignatureError& e) {
         std::error_code ec;
         fs::remove(file, ec);
-        std::fprintf(stderr, "[updater] refused the package of %s: %s\n", offer.version.c_str(), e.what());
+        std::fprintf(stderr, "[updater] refused the package of %s: %s\n", offer.version.c_str(),
+                     e.what());
         throw CommandError(std::string("The update was refused: ") + e.what() + ".");
     }
     emit_progress(rid, "Finished", nullptr);
@@ -205,7 +216,8 @@ void install(std::int64_t rid) {
         verify_file(key, offer.signature, *offer.file);
         const fs::path program = install_version(this_installation(), *offer.file, offer.version);
         set_restart_program(program.string());
-        std::fprintf(stderr, "[updater] installed %s; a restart starts %s\n", offer.version.c_str(), program.c_str());
+        std::fprintf(stderr, "[updater] installed %s; a restart starts %s\n", offer.version.c_str(),
+                     program.c_str());
     } catch (const SignatureError& e) {
         done();
         throw CommandError(std::string("The update was refused: ") + e.what() + ".");
@@ -222,21 +234,24 @@ std::int64_t rid_of(shell::ArgReader& args) { return args.integer("rid", 1, INT6
 
 void register_updater_plugin(shell::CommandRegistry& registry, PluginContext& context) {
     g_updater.context = &context;
-    registry.add("plugin:updater|check", shell::CommandKind::Blocking, [](shell::ArgReader&) -> shell::CommandWork {
-        return []() -> shell::CommandResult { return check(); };
-    });
-    registry.add("plugin:updater|download", shell::CommandKind::Blocking, [](shell::ArgReader& args) -> shell::CommandWork {
-        return [rid = rid_of(args)]() -> shell::CommandResult {
-            download(rid);
-            return Json();
-        };
-    });
-    registry.add("plugin:updater|install", shell::CommandKind::Blocking, [](shell::ArgReader& args) -> shell::CommandWork {
-        return [rid = rid_of(args)]() -> shell::CommandResult {
-            install(rid);
-            return Json();
-        };
-    });
+    registry.add("plugin:updater|check", shell::CommandKind::Blocking,
+                 [](shell::ArgReader&) -> shell::CommandWork {
+                     return []() -> shell::CommandResult { return check(); };
+                 });
+    registry.add("plugin:updater|download", shell::CommandKind::Blocking,
+                 [](shell::ArgReader& args) -> shell::CommandWork {
+                     return [rid = rid_of(args)]() -> shell::CommandResult {
+                         download(rid);
+                         return Json();
+                     };
+                 });
+    registry.add("plugin:updater|install", shell::CommandKind::Blocking,
+                 [](shell::ArgReader& args) -> shell::CommandWork {
+                     return [rid = rid_of(args)]() -> shell::CommandResult {
+                         install(rid);
+                         return Json();
+                     };
+                 });
     registry.add("plugin:updater|download_and_install", shell::CommandKind::Blocking,
                  [](shell::ArgReader& args) -> shell::CommandWork {
                      return [rid = rid_of(args)]() -> shell::CommandResult {

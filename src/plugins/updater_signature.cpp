@@ -7,7 +7,6 @@
 #include <fstream>
 #include <vector>
 
-
 namespace tarsel::plugins {
 namespace {
 
@@ -24,8 +23,8 @@ Bytes decode_strict(std::string_view text, std::size_t size, const char* what) {
     while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
     Bytes out(size + 3);
     std::size_t length = 0;
-    if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+    if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length,
+                          nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
         length != size)
         throw SignatureError(std::string(what) + " is damaged");
     out.resize(size);
@@ -103,8 +102,8 @@ MinisignPublicKey parse_public_key(std::string_view encoded) {
         // The two-line file, base64-encoded once more.
         Bytes raw(encoded.size());
         std::size_t length = 0;
-        if (sodium_base642bin(raw.data(), raw.size(), encoded.data(), encoded.size(), "\r\n ", &length,
-                              nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+        if (sodium_base642bin(raw.data(), raw.size(), encoded.data(), encoded.size(), "\r\n ",
+                              &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
             throw SignatureError("the update key is not a minisign public key");
         file_text.assign(raw.begin(), raw.begin() + static_cast<long>(length));
         const auto lines = lines_of(file_text);
@@ -118,7 +117,8 @@ MinisignPublicKey parse_public_key(std::string_view encoded) {
     } catch (const SignatureError&) {
         throw SignatureError("the update key is not a minisign public key");
     }
-    if (raw[0] != 'E' || raw[1] != 'd') throw SignatureError("the update key is not an Ed25519 key");
+    if (raw[0] != 'E' || raw[1] != 'd')
+        throw SignatureError("the update key is not an Ed25519 key");
     MinisignPublicKey key;
     std::copy_n(raw.begin() + 2, 8, key.key_id.begin());
     std::copy_n(raw.begin() + 10, 32, key.key.begin());
@@ -134,13 +134,15 @@ MinisignSecretKey parse_secret_key(std::string_view file_text, std::string_view 
         throw SignatureError("the secret key file is not a minisign Ed25519 secret key");
     std::uint8_t* const sealed = raw.data() + 54;  // key id, key, checksum
     if (raw[2] == 'S' && raw[3] == 'c') {
-        if (password.empty()) throw SignatureError("the secret key is encrypted: give its password");
+        if (password.empty())
+            throw SignatureError("the secret key is encrypted: give its password");
         std::uint64_t ops = 0, mem = 0;
         for (int i = 7; i >= 0; --i) ops = (ops << 8) | raw[38 + i];
         for (int i = 7; i >= 0; --i) mem = (mem << 8) | raw[46 + i];
         std::array<std::uint8_t, 104> stream{};
-        if (crypto_pwhash_scryptsalsa208sha256(stream.data(), stream.size(), password.data(), password.size(),
-                                               raw.data() + 6, ops, static_cast<std::size_t>(mem)) != 0)
+        if (crypto_pwhash_scryptsalsa208sha256(stream.data(), stream.size(), password.data(),
+                                               password.size(), raw.data() + 6, ops,
+                                               static_cast<std::size_t>(mem)) != 0)
             throw SignatureError("the secret key could not be decrypted");
         for (std::size_t i = 0; i < stream.size(); ++i) sealed[i] ^= stream[i];
         sodium_memzero(stream.data(), stream.size());
@@ -189,8 +191,10 @@ KeyPairFiles generate_key_pair() {
     sodium_memzero(sk.data(), sk.size());
 
     const std::string hex = key_id_hex(id);
-    KeyPairFiles files{"untrusted comment: minisign public key " + hex + "\n" + encode(pub.data(), pub.size()) + "\n",
-                       "untrusted comment: minisign secret key\n" + encode(sec.data(), sec.size()) + "\n"};
+    KeyPairFiles files{
+        "untrusted comment: minisign public key " + hex + "\n" + encode(pub.data(), pub.size()) +
+            "\n",
+        "untrusted comment: minisign secret key\n" + encode(sec.data(), sec.size()) + "\n"};
     sodium_memzero(sec.data(), sec.size());
     return files;
 }
@@ -202,7 +206,8 @@ std::string public_key_setting(std::string_view public_file) {
 std::string sign_file(const MinisignSecretKey& key, const std::filesystem::path& file,
                       std::string_view trusted_comment, bool legacy) {
     need_sodium();
-    if (trusted_comment.find('\n') != std::string_view::npos || trusted_comment.find('\r') != std::string_view::npos)
+    if (trusted_comment.find('\n') != std::string_view::npos ||
+        trusted_comment.find('\r') != std::string_view::npos)
         throw SignatureError("the trusted comment must be one line");
     const Bytes message = signed_message(file, !legacy);
     Bytes sig{'E', legacy ? std::uint8_t('d') : std::uint8_t('D')};
@@ -214,9 +219,9 @@ std::string sign_file(const MinisignSecretKey& key, const std::filesystem::path&
     global.insert(global.end(), trusted_comment.begin(), trusted_comment.end());
     std::array<std::uint8_t, 64> global_sig{};
     crypto_sign_detached(global_sig.data(), nullptr, global.data(), global.size(), key.key.data());
-    return "untrusted comment: signature from tarsel secret key\n" + encode(sig.data(), sig.size()) +
-           "\ntrusted comment: " + std::string(trusted_comment) + "\n" +
-           encode(global_sig.data(), global_sig.size()) + "\n";
+    return "untrusted comment: signature from tarsel secret key\n" +
+           encode(sig.data(), sig.size()) + "\ntrusted comment: " + std::string(trusted_comment) +
+           "\n" + encode(global_sig.data(), global_sig.size()) + "\n";
 }
 
 std::string signature_file_text(std::string_view carried) {
@@ -224,8 +229,9 @@ std::string signature_file_text(std::string_view carried) {
     if (carried.starts_with("untrusted comment:")) return std::string(carried);
     std::string raw(carried.size(), '\0');
     std::size_t length = 0;
-    if (sodium_base642bin(reinterpret_cast<std::uint8_t*>(raw.data()), raw.size(), carried.data(), carried.size(),
-                          "\r\n ", &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+    if (sodium_base642bin(reinterpret_cast<std::uint8_t*>(raw.data()), raw.size(), carried.data(),
+                          carried.size(), "\r\n ", &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0)
         throw SignatureError("the signature is not a minisign signature");
     raw.resize(length);
     return raw;
@@ -236,7 +242,8 @@ std::string verify_file(const MinisignPublicKey& key, std::string_view signature
     need_sodium();
     const auto lines = lines_of(signature_file);
     constexpr std::string_view kTrusted = "trusted comment: ";
-    if (lines.size() < 4 || !lines[0].starts_with("untrusted comment:") || !lines[2].starts_with(kTrusted))
+    if (lines.size() < 4 || !lines[0].starts_with("untrusted comment:") ||
+        !lines[2].starts_with(kTrusted))
         throw SignatureError("the signature is not a minisign signature");
     const Bytes sig = decode_strict(lines[1], 74, "the signature");
     const Bytes global_sig = decode_strict(lines[3], 64, "the signature's trusted comment");
@@ -246,12 +253,14 @@ std::string verify_file(const MinisignPublicKey& key, std::string_view signature
     if (!std::equal(key.key_id.begin(), key.key_id.end(), sig.begin() + 2))
         throw SignatureError("the package was signed with another key");
     const Bytes message = signed_message(file, prehashed);
-    if (crypto_sign_verify_detached(sig.data() + 10, message.data(), message.size(), key.key.data()) != 0)
+    if (crypto_sign_verify_detached(sig.data() + 10, message.data(), message.size(),
+                                    key.key.data()) != 0)
         throw SignatureError("the package does not match its signature");
     const std::string_view comment = lines[2].substr(kTrusted.size());
     Bytes global(sig.begin() + 10, sig.end());
     global.insert(global.end(), comment.begin(), comment.end());
-    if (crypto_sign_verify_detached(global_sig.data(), global.data(), global.size(), key.key.data()) != 0)
+    if (crypto_sign_verify_detached(global_sig.data(), global.data(), global.size(),
+                                    key.key.data()) != 0)
         throw SignatureError("the signature's trusted comment was altered");
     return std::string(comment);
 }

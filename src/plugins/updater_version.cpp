@@ -8,7 +8,8 @@ namespace tarsel::plugins {
 namespace {
 
 bool all_digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::vector<std::string_view> split(std::string_view text, char sep) {
@@ -48,7 +49,8 @@ std::optional<ReleaseVersion> parse_release_version(std::string_view text) {
     for (const auto part : numbers) {
         unsigned long value = 0;
         const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (!all_digits(part) || ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
+        if (!all_digits(part) || ec != std::errc() || end != part.data() + part.size())
+            return std::nullopt;
         version.numbers.push_back(value);
     }
     version.numbers.resize(std::max<std::size_t>(version.numbers.size(), 3), 0);

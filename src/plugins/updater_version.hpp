@@ -9,7 +9,7 @@ namespace tarsel::plugins {
 
 struct ReleaseVersion {
     std::vector<unsigned long> numbers;  // at least three: "1.2" is 1.2.0
-    std::vector<std::string> pre;        // "-rc.1" → {"rc", "1"}; a pre-release is older than its release
+    std::vector<std::string> pre;  // "-rc.1" → {"rc", "1"}; a pre-release is older than its release
 };
 
 // nullopt unless `text` is a dotted version, with an optional leading "v", "-pre-release"

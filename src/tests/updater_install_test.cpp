@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-void write(const fs::path& path, const std::string& text, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+void write(const fs::path& path, const std::string& text,
+           fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
     fs::permissions(path, perms);
@@ -41,7 +42,8 @@ fs::path pack(const fs::path& tree, const fs::path& archive) {
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -52,11 +54,15 @@ TEST(UpdaterInstall, KnowsWhichInstallationsCanUpdateThemselves) {
     EXPECT_EQ(local.root, dir / "lib/tarselspace");
     EXPECT_EQ(local.program, fs::path("bin/tarsel"));
     EXPECT_EQ(locate_installation("/usr/bin/tarsel").kind, InstallKind::PackageManaged);
-    EXPECT_EQ(locate_installation("/usr/lib/tarselspace/versions/1/bin/tarsel").kind, InstallKind::PackageManaged);
+    EXPECT_EQ(locate_installation("/usr/lib/tarselspace/versions/1/bin/tarsel").kind,
+              InstallKind::PackageManaged);
     EXPECT_EQ(locate_installation(dir / "build/tarsel").kind, InstallKind::NotInstalled);
     write(dir / "loose/versions/1/bin/tarsel", "", kExecutable);  // no current link
-    EXPECT_EQ(locate_installation(dir / "loose/versions/1/bin/tarsel").kind, InstallKind::NotInstalled);
-    EXPECT_NE(cannot_update_reason(InstallKind::PackageManaged).find("managed by your package manager"), std::string::npos);
+    EXPECT_EQ(locate_installation(dir / "loose/versions/1/bin/tarsel").kind,
+              InstallKind::NotInstalled);
+    EXPECT_NE(
+        cannot_update_reason(InstallKind::PackageManaged).find("managed by your package manager"),
+        std::string::npos);
 }
 
 TEST(UpdaterInstall, SwitchesCurrentToTheNewVersionAndKeepsTheRunningOne) {
@@ -65,7 +71,8 @@ TEST(UpdaterInstall, SwitchesCurrentToTheNewVersionAndKeepsTheRunningOne) {
     const Installation installation = installed(root);
     write(dir / "tree/tarselspace-0.3.4/bin/tarsel", "new", kExecutable);
     write(dir / "tree/tarselspace-0.3.4/share/doc", "notes");
-    const fs::path program = install_version(installation, pack(dir / "tree", dir / "p.tar.gz"), "0.3.4");
+    const fs::path program =
+        install_version(installation, pack(dir / "tree", dir / "p.tar.gz"), "0.3.4");
     EXPECT_EQ(program, root / "current/bin/tarsel");
     EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.3.4"));
     std::ifstream in(program);
@@ -85,14 +92,25 @@ TEST(UpdaterInstall, AFailedInstallLeavesTheOldVersionCurrent) {
         const char* version;
         const char* error;
     } cases[] = {
-        {"not an archive", [](const fs::path& d) { write(d / "bad.tar.gz", "not gzip"); return d / "bad.tar.gz"; },
+        {"not an archive",
+         [](const fs::path& d) {
+             write(d / "bad.tar.gz", "not gzip");
+             return d / "bad.tar.gz";
+         },
          "0.3.4", "cannot be unpacked"},
-        {"a missing archive", [](const fs::path& d) { return d / "missing.tar.gz"; }, "0.3.4", "cannot be unpacked"},
+        {"a missing archive", [](const fs::path& d) { return d / "missing.tar.gz"; }, "0.3.4",
+         "cannot be unpacked"},
         {"no program",
-         [](const fs::path& d) { write(d / "t/tarselspace-0.3.4/README", "x"); return pack(d / "t", d / "p.tar.gz"); },
+         [](const fs::path& d) {
+             write(d / "t/tarselspace-0.3.4/README", "x");
+             return pack(d / "t", d / "p.tar.gz");
+         },
          "0.3.4", "holds no program"},
         {"a program that cannot run",
-         [](const fs::path& d) { write(d / "t/tarselspace-0.3.4/bin/tarsel", "x"); return pack(d / "t", d / "p.tar.gz"); },
+         [](const fs::path& d) {
+             write(d / "t/tarselspace-0.3.4/bin/tarsel", "x");
+             return pack(d / "t", d / "p.tar.gz");
+         },
          "0.3.4", "holds no program"},
         {"two folders",
          [](const fs::path& d) {
@@ -102,10 +120,16 @@ TEST(UpdaterInstall, AFailedInstallLeavesTheOldVersionCurrent) {
          },
          "0.3.4", "one program folder"},
         {"a version that is a path",
-         [](const fs::path& d) { write(d / "t/x/bin/tarsel", "x", kExecutable); return pack(d / "t", d / "p.tar.gz"); },
+         [](const fs::path& d) {
+             write(d / "t/x/bin/tarsel", "x", kExecutable);
+             return pack(d / "t", d / "p.tar.gz");
+         },
          "../../evil", "invalid version"},
         {"the version that runs",
-         [](const fs::path& d) { write(d / "t/x/bin/tarsel", "x", kExecutable); return pack(d / "t", d / "p.tar.gz"); },
+         [](const fs::path& d) {
+             write(d / "t/x/bin/tarsel", "x", kExecutable);
+             return pack(d / "t", d / "p.tar.gz");
+         },
          "0.3.3", "installed already"},
     };
     for (const auto& c : cases) {

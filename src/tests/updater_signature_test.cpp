@@ -13,11 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+void write(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 // The line of a signature file at `index`, with one character changed.
@@ -50,24 +47,30 @@ TEST(UpdaterSignature, AcceptsOnlyAnUntouchedPackageSignedByTheTrustedKey) {
         {"good, prehashed", false, [](std::string&, std::string&) {}, nullptr},
         {"good, legacy", true, [](std::string&, std::string&) {}, nullptr},
         {"another key", false,
-         [&](std::string&, std::string& sig) { sig = sign_file(parse_secret_key(other.secret_file), dir / "package.tar.gz", "t"); },
+         [&](std::string&, std::string& sig) {
+             sig = sign_file(parse_secret_key(other.secret_file), dir / "package.tar.gz", "t");
+         },
          "signed with another key"},
-        {"flipped byte in the package", false, [](std::string& pkg, std::string&) { pkg[1234] ^= 1; },
+        {"flipped byte in the package", false,
+         [](std::string& pkg, std::string&) { pkg[1234] ^= 1; }, "does not match its signature"},
+        {"flipped byte in the package, legacy", true,
+         [](std::string& pkg, std::string&) { pkg[0] ^= 0x20; }, "does not match its signature"},
+        {"flipped byte in the signature", false,
+         [](std::string&, std::string& sig) { sig = flip_line(sig, 1, 40); },
          "does not match its signature"},
-        {"flipped byte in the package, legacy", true, [](std::string& pkg, std::string&) { pkg[0] ^= 0x20; },
+        {"truncated package", false,
+         [](std::string& pkg, std::string&) { pkg.resize(pkg.size() / 2); },
          "does not match its signature"},
-        {"flipped byte in the signature", false, [](std::string&, std::string& sig) { sig = flip_line(sig, 1, 40); },
-         "does not match its signature"},
-        {"truncated package", false, [](std::string& pkg, std::string&) { pkg.resize(pkg.size() / 2); },
-         "does not match its signature"},
-        {"truncated signature", false, [](std::string&, std::string& sig) { sig.resize(sig.size() - 30); },
-         "damaged"},
+        {"truncated signature", false,
+         [](std::string&, std::string& sig) { sig.resize(sig.size() - 30); }, "damaged"},
         {"trusted comment altered", false,
          [](std::string&, std::string& sig) { sig.replace(sig.find("release 1"), 9, "release 2"); },
          "trusted comment was altered"},
-        {"global signature flipped", false, [](std::string&, std::string& sig) { sig = flip_line(sig, 3, 10); },
+        {"global signature flipped", false,
+         [](std::string&, std::string& sig) { sig = flip_line(sig, 3, 10); },
          "trusted comment was altered"},
-        {"no signature at all", false, [](std::string&, std::string& sig) { sig.clear(); }, "not a minisign signature"},
+        {"no signature at all", false, [](std::string&, std::string& sig) { sig.clear(); },
+         "not a minisign signature"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,7 +98,8 @@ TEST(UpdaterSignature, ReadsKeysInTheirFileFormsAndRefusesOthers) {
     EXPECT_EQ(setting.size(), 152u);  // the two-line file of a minisign key, base64-encoded
     const std::string key_line = pair.public_file.substr(pair.public_file.find('\n') + 1, 56);
     EXPECT_EQ(parse_public_key(setting).key, parse_public_key(key_line).key);
-    for (const std::string& bad : std::vector<std::string>{"", "not a key", setting.substr(0, 100), key_line.substr(0, 40)}) {
+    for (const std::string& bad : std::vector<std::string>{"", "not a key", setting.substr(0, 100),
+                                                           key_line.substr(0, 40)}) {
         EXPECT_THROW(parse_public_key(bad), SignatureError) << bad;
     }
     // A secret key whose checksum does not hold is refused rather than used.

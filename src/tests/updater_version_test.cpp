@@ -35,7 +35,8 @@ TEST(UpdaterVersion, OffersOnlyStrictlyNewerReleases) {
         {"", "1.0.0", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(is_newer_version(c.candidate, c.current), c.newer) << c.candidate << " vs " << c.current;
+        EXPECT_EQ(is_newer_version(c.candidate, c.current), c.newer)
+            << c.candidate << " vs " << c.current;
     }
 }
 
