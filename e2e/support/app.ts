@@ -71,12 +71,15 @@ async function waitForPort(port: number): Promise<void> {
 export interface StartOptions {
   /** A home folder of its own: its own web storage, settings and shell start-up files. */
   home?: string;
+  /** Another copy of the application (an installed one) instead of the build's. */
+  binary?: string;
 }
 
 /** Starts the application and opens its page; `args` are extra command-line arguments. */
 export async function startApp(args: string[] = [], options: StartOptions = {}): Promise<RunningApp> {
   // A flag only this instance carries, so tests can find its process among earlier ones.
   const marker = `--e2e-instance=${randomUUID()}`;
+  const binary = options.binary ?? BINARY;
   const port = await freePort();
   const driver = startDriver(port, options.home);
   try {
@@ -89,14 +92,14 @@ export async function startApp(args: string[] = [], options: StartOptions = {}):
       capabilities: {
         browserName: "tarsel",
         "wdio:enforceWebDriverClassic": true,
-        "webkitgtk:browserOptions": { binary: BINARY, args: ["--automation", marker, ...args] },
+        "webkitgtk:browserOptions": { binary, args: ["--automation", marker, ...args] },
       } as WebdriverIO.Capabilities,
     });
     await browser.url(APP_URL);
     await waitFor("the page title", async () => (await browser.getTitle()) === "Tarsel");
     const pids = (): number[] => {
       try {
-        return execFileSync("pgrep", ["-f", `^${BINARY} --automation ${marker}`], { encoding: "utf8" })
+        return execFileSync("pgrep", ["-f", `^${binary} --automation ${marker}`], { encoding: "utf8" })
           .split("\n").filter(Boolean).map(Number);
       } catch {
         return [];

@@ -10,6 +10,8 @@ export const PLATFORM_BINARY =
 
 export interface PlatformService {
   origin: string;
+  /** The service's data folder (its updates/ and downloads/ folders are served). */
+  data: string;
   /** Creates an account with `credits` and returns an API key for it. */
   createUserWithKey(email: string, credits: number): string;
   setCredits(email: string, credits: number): void;
@@ -59,6 +61,7 @@ export async function startPlatformService(options: PlatformOptions = {}): Promi
   }
   return {
     origin,
+    data,
     createUserWithKey(email, credits) {
       cli(["user", "add", "--email", email, "--credits", String(credits)], "a long passphrase\n");
       return cli(["key", "create", "--email", email]);

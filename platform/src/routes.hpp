@@ -18,6 +18,8 @@ void add_proxy_routes(Router& router, Store& store, const ProxyConfig& config);
 // /login, /logout, /settings, /download
 void add_web_pages(Router& router, Store& store, const std::filesystem::path& downloads);
 // /api/updates/{target}/{arch}/{current_version}
-void add_update_feed(Router& router, const std::filesystem::path& manifests);
+// A manifest may leave out its signature when its url is "/download/<file>" and the
+// signature file "<file>.minisig" was published beside the package in `downloads`.
+void add_update_feed(Router& router, const std::filesystem::path& manifests, const std::filesystem::path& downloads);
 
 }  // namespace tarsel::platform

@@ -54,7 +54,8 @@ Service::Service(ServiceConfig config) : config_(std::move(config)), store_(conf
     add_account_routes(router, store_);
     add_proxy_routes(router, store_, config_.proxy);
     add_web_pages(router, store_, config_.downloads.value_or(config_.data / "downloads"));
-    add_update_feed(router, config_.updates.value_or(config_.data / "updates"));
+    add_update_feed(router, config_.updates.value_or(config_.data / "updates"),
+                    config_.downloads.value_or(config_.data / "downloads"));
 }
 
 Service::~Service() { stop(); }

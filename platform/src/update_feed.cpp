@@ -1,5 +1,7 @@
 #include "update_feed.hpp"
 
+#include <sodium.h>
+
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -16,6 +18,32 @@ bool safe_segment(const std::string& text) {
            std::all_of(text.begin(), text.end(), [](unsigned char c) {
                return std::isalnum(c) || c == '.' || c == '-' || c == '_';
            });
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return "";
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The signature published beside a package on the download page, as a manifest carries it
+// (the signature file, base64-encoded); empty when there is none.
+std::string published_signature(const Json& manifest, const std::filesystem::path& downloads) {
+    if (!manifest.is_object() || !manifest.contains("url") || !manifest["url"].is_string()) return "";
+    const std::string url = manifest["url"];
+    constexpr std::string_view kPrefix = "/download/";
+    if (!url.starts_with(kPrefix)) return "";
+    const std::string name = url.substr(kPrefix.size());
+    if (!safe_segment(name)) return "";
+    const std::string file = read_file(downloads / (name + ".minisig"));
+    if (file.empty() || file.size() > 4096) return "";
+    std::string encoded(sodium_base64_encoded_len(file.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(encoded.data(), encoded.size(), reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    encoded.resize(encoded.size() - 1);  // the terminating NUL
+    return encoded;
 }
 
 }  // namespace
@@ -39,22 +67,24 @@ std::optional<std::vector<long>> parse_version(std::string_view text) {
     }
 }
 
-void add_update_feed(Router& router, const std::filesystem::path& manifests) {
+void add_update_feed(Router& router, const std::filesystem::path& manifests, const std::filesystem::path& downloads) {
     router.route(R"(/api/updates/([^/]+)/([^/]+)/([^/]+))", {
-        {"GET", [manifests](const httplib::Request& req, httplib::Response& res) {
+        {"GET", [manifests, downloads](const httplib::Request& req, httplib::Response& res) {
              const std::string target = req.matches[1], arch = req.matches[2], current = req.matches[3];
              if (!safe_segment(target) || !safe_segment(arch)) throw HttpError(400, "Unknown target or architecture.");
              const auto current_version = parse_version(current);
              if (!current_version) throw HttpError(400, "The current version must look like 1.2.3.");
 
-             std::ifstream file(manifests / (target + "-" + arch + ".json"));
-             if (!file) {
+             const auto path = manifests / (target + "-" + arch + ".json");
+             if (!std::filesystem::exists(path)) {
                  res.status = 204;  // nothing published for this platform: no update
                  return;
              }
-             std::stringstream text;
-             text << file.rdbuf();
-             const Json manifest = Json::parse(text.str(), nullptr, false);
+             Json manifest = Json::parse(read_file(path), nullptr, false);
+             if (manifest.is_object() && (!manifest.contains("signature") || manifest["signature"] == "")) {
+                 if (auto signature = published_signature(manifest, downloads); !signature.empty())
+                     manifest["signature"] = signature;
+             }
              const bool complete = manifest.is_object() && manifest.contains("version") &&
                                    manifest["version"].is_string() && manifest.contains("url") &&
                                    manifest["url"].is_string() && manifest.contains("signature") &&

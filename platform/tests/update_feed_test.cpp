@@ -1,3 +1,5 @@
+#include <sodium.h>
+
 #include <fstream>
 
 #include "http_steps.hpp"
@@ -45,6 +47,36 @@ TEST(UpdateFeed, ServesTheSignedManifestOnlyToOlderVersions) {
         if (c.status >= 400) {
             EXPECT_TRUE(body_of(result)["error"].is_string());
         }
+    }
+}
+
+TEST(UpdateFeed, TakesTheSignaturePublishedBesideTheDownload) {
+    Platform platform;
+    const auto updates = platform.config.data / "updates", downloads = platform.config.data / "downloads";
+    std::filesystem::create_directories(updates);
+    std::filesystem::create_directories(downloads);
+    const std::string minisig = "untrusted comment: signature\nRUQ=\ntrusted comment: t\nAA==\n";
+    std::ofstream(downloads / "t-1.2.0.tar.gz.minisig") << minisig;
+    std::ofstream(updates / "linux-x86_64.json") << R"({"version":"1.2.0","url":"/download/t-1.2.0.tar.gz"})";
+    std::ofstream(updates / "linux-aarch64.json") << R"({"version":"1.2.0","url":"/download/none.tar.gz"})";
+    std::ofstream(updates / "linux-i686.json") << R"({"version":"1.2.0","url":"/download/../t-1.2.0.tar.gz"})";
+
+    const auto served = platform.client().Get("/api/updates/linux/x86_64/1.0.0");
+    ASSERT_TRUE(served);
+    ASSERT_EQ(served->status, 200) << served->body;
+    const std::string signature = body_of(served)["signature"];
+    std::string decoded(signature.size(), '\0');
+    std::size_t length = 0;
+    ASSERT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), signature.data(),
+                                signature.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL),
+              0);
+    EXPECT_EQ(decoded.substr(0, length), minisig);
+    // Without a published signature, or with a url that leaves the download folder, there is
+    // nothing signed to serve.
+    for (const char* path : {"/api/updates/linux/aarch64/1.0.0", "/api/updates/linux/i686/1.0.0"}) {
+        const auto result = platform.client().Get(path);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 500) << path;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "plugins/path_plugin.hpp"
 #include "plugins/process_plugin.hpp"
 #include "plugins/store_plugin.hpp"
+#include "plugins/updater_plugin.hpp"
 #include "plugins/webview_plugin.hpp"
 #include "plugins/window_plugin.hpp"
 #include "shell/asset_protocol.hpp"
@@ -53,6 +54,7 @@ void register_commands(Instance& self, const std::vector<PluginSetup>& plugins) 
     plugins::register_fs_plugin(self.registry, self.plugin_context);
     plugins::register_path_plugin(self.registry, self.plugin_context);
     plugins::register_store_plugin(self.registry, self.plugin_context);
+    plugins::register_updater_plugin(self.registry, self.plugin_context);
     self.registry.add("page_ready", shell::CommandKind::Main,
                       [&self](shell::ArgReader&) -> shell::CommandWork {
                           return [&self]() -> shell::CommandResult {

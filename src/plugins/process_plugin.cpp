@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "platform/session_bus.hpp"
@@ -33,6 +34,8 @@ struct ProcessState {
 };
 
 ProcessState g_state;  // main thread only
+std::mutex g_restart_program_lock;
+std::optional<std::string> g_restart_program;  // set by an installed update
 
 // The bus answers only once the name is free, so a new start cannot find the old owner.
 void release_bus_name(GApplication* app) {
@@ -55,6 +58,10 @@ void on_shutdown(GApplication* app, gpointer) {
     std::fflush(nullptr);
     if (ending.restart) {
         release_bus_name(app);
+        {
+            std::lock_guard lock(g_restart_program_lock);
+            if (g_restart_program) g_state.image->exe = *g_restart_program;
+        }
         std::fprintf(stderr, "[process] restarting %s\n", g_state.image->exe.c_str());
         std::fflush(nullptr);
         exec_launch_image(*g_state.image);
@@ -82,6 +89,11 @@ void end_application(Ending ending) {
 }
 
 }  // namespace
+
+void set_restart_program(const std::string& program) {
+    std::lock_guard lock(g_restart_program_lock);
+    g_restart_program = program;
+}
 
 void register_process_plugin(shell::CommandRegistry& registry, PluginContext& context) {
     g_state.context = &context;

@@ -12,4 +12,8 @@ namespace tarsel::plugins {
 // handing its arguments to the old one. Call early: the launch is captured here.
 void register_process_plugin(shell::CommandRegistry& registry, PluginContext& context);
 
+// A restart from now on starts `program` instead of the binary this process was started
+// from (an installed update's). Any thread.
+void set_restart_program(const std::string& program);
+
 }  // namespace tarsel::plugins

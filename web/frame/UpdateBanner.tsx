@@ -1,5 +1,2 @@
-// Where an available update is announced; nothing to announce yet.
-
-export function UpdateBanner() {
-  return null;
-}
+// Where an available update is announced: the banner lives with the rest of the update flow.
+export { UpdateBanner } from "../updates/UpdateBanner";
