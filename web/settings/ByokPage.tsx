@@ -1,6 +1,6 @@
 // The user's own provider keys, kept by the platform. A saved key never comes back in the
 // clear: the service answers with a masked form, and the typed text is dropped once saved.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { errorMessage } from "../foundation/ipc";
 import { platformApi } from "../platform/platformApi";
@@ -66,7 +66,8 @@ export function ByokPage({ reportUnsavedKey }: { reportUnsavedKey(flag: string, 
   }, [connected]);
 
   const dirty = PROVIDERS.some((p) => (typed[p] ?? "").trim() !== "");
-  useEffect(() => reportUnsavedKey(BYOK_FLAG, dirty), [dirty, reportUnsavedKey]);
+  // Reported in the commit itself, so a close that follows the render never sees a stale flag.
+  useLayoutEffect(() => reportUnsavedKey(BYOK_FLAG, dirty), [dirty, reportUnsavedKey]);
   useEffect(() => () => reportUnsavedKey(BYOK_FLAG, false), [reportUnsavedKey]);
   useEffect(() => () => clearTimeout(disarmTimer.current), []);
 
