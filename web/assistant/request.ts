@@ -15,7 +15,7 @@ import {
 } from "./messages";
 import type { Provider } from "./models";
 import { buildPayload } from "./payload";
-import { readEventStream } from "./streamReader";
+import { readEventStreamOffThread } from "./offThreadReader";
 
 export const WAKE_RETRY_MS = 5_000;
 export const COST_HEADER = "X-Tarsel-Credits-Cost";
@@ -137,7 +137,7 @@ export function sendAssistantRequest(request: AssistantRequest, callbacks: Assis
     if (cost !== null) onCost(cost);
 
     if ((reply.headers.get("Content-Type") ?? "").includes("text/event-stream") && reply.body) {
-      const outcome = await readEventStream(reply.body, { onToken, onThinking, onError });
+      const outcome = await readEventStreamOffThread(reply.body, { onToken, onThinking, onError });
       if (outcome !== "error") onDone();
       return;
     }
