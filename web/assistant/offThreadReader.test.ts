@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { readEventStreamOffThread } from "./offThreadReader";
 import { RECORDED_STREAMS, type Reported } from "./recordedStreams";
+import { bodyOf } from "./testBody";
 import type { FromParser } from "./streamWorker";
 
 const encoder = new TextEncoder();
@@ -29,23 +30,6 @@ async function inProcessWorker() {
     addEventListener: (type: string, listen: (event: { data: FromParser }) => void) => listeners[type]!.push(listen),
   };
   return { spawn: () => worker as unknown as Worker, terminated: () => terminated };
-}
-
-function bodyOf(chunks: Uint8Array[], failWith?: Error) {
-  let cancelled = false;
-  let next = 0;
-  const body = new ReadableStream<Uint8Array>({
-    pull(controller) {
-      const chunk = chunks[next++];
-      if (chunk) controller.enqueue(chunk);
-      else if (failWith) controller.error(failWith);
-      else controller.close();
-    },
-    cancel() {
-      cancelled = true;
-    },
-  });
-  return { body, cancelled: () => cancelled };
 }
 
 /** Views over one buffer, as a network stack may hand them out. */

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { RECORDED_STREAMS, type Reported } from "./recordedStreams";
 import { EventStreamParser, readEventStream } from "./streamReader";
+import { bodyOf } from "./testBody";
 
 const encoder = new TextEncoder();
 
@@ -70,22 +71,6 @@ describe("EventStreamParser", () => {
 });
 
 describe("readEventStream", () => {
-  const bodyOf = (chunks: Uint8Array[], failWith?: Error) => {
-    let cancelled = false;
-    let next = 0;
-    const body = new ReadableStream<Uint8Array>({
-      pull(controller) {
-        const chunk = chunks[next++];
-        if (chunk) controller.enqueue(chunk);
-        else if (failWith) controller.error(failWith);
-        else controller.close();
-      },
-      cancel() {
-        cancelled = true;
-      },
-    });
-    return { body, cancelled: () => cancelled };
-  };
   const handlers = (tokens: string[]) => ({
     onToken: (piece: string) => tokens.push(piece),
     onThinking: () => undefined,
