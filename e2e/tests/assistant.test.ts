@@ -105,12 +105,12 @@ describe("the assistant", () => {
     assert.ok(await (await b.$(`${ASSISTANT} button[aria-label="Send"]`)).isExisting());
   });
 
-  it("shows a stream cut off mid-event as an error", async () => {
+  it("shows a stream cut off mid-event as an error, without the charge it gave back", async () => {
     const b = app.browser;
     model.queue({ events: [textDelta("Half ")], cut: 'event: content_block_delta\ndata: {"type":"content_b' });
     await ask(b, ASSISTANT, "once more");
     await waitFor("the error entry", async () =>
-      /^6\. Tarsel: ⚠ anthropic broke off its reply: .+\.1 cr$/.test((await entries(b))[5] ?? ""), 20000)
+      /^6\. Tarsel: ⚠ anthropic broke off its reply: .+\.$/.test((await entries(b))[5] ?? ""), 20000)
       .catch(async (error: unknown) => assert.fail(`${String(error)}: ${JSON.stringify(await entries(b))}`));
   });
 

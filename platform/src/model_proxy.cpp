@@ -148,9 +148,10 @@ public:
                 if (!call->failure().empty()) {
                     refund(user, payment);
                     // An upstream that broke off must not look like a finished reply: end the
-                    // line it cut, say so in an error event, and drop the connection without
-                    // the closing chunk.
-                    const Json error = {{"error", {{"message", who + " broke off its reply: " + call->failure() + "."}}}};
+                    // line it cut, say so in an error event (with the charge given back, so the
+                    // page stops showing it), and drop the connection without the closing chunk.
+                    const Json error = {{"error", {{"message", who + " broke off its reply: " + call->failure() + "."}}},
+                                        {"tarsel", {{"refunded", true}}}};
                     const std::string event = "\n\ndata: " + error.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n";
                     sink.write(event.data(), event.size());
                     return false;

@@ -116,6 +116,7 @@ TEST_F(ModelProxy, AStreamCutUpstreamIsCutForTheClientToo) {
     EXPECT_EQ(received.rfind(kFirstEvent, 0), 0u) << received;
     EXPECT_NE(received.find("\n\ndata: {\"error\":{\"message\":\"openai broke off its reply: "), std::string::npos)
         << received;
+    EXPECT_NE(received.find(",\"tarsel\":{\"refunded\":true}}\n\n"), std::string::npos) << received;
     EXPECT_EQ(credits(platform_.alice.id), 10) << "a broken reply is not paid for";
 }
 

@@ -121,6 +121,10 @@ function ActiveAssistant({ connected, contextProvider }: { connected: boolean; c
           update(replyN, (entry) => ({ ...entry, cost }));
           void refreshAccountInfo();
         },
+        onRefund: () => {
+          update(replyN, (entry) => ({ ...entry, cost: undefined }));
+          void refreshAccountInfo();
+        },
       },
     );
   };

@@ -47,6 +47,7 @@ function collector() {
       onToken: (piece: string) => reported.push(["token", piece]),
       onThinking: (chars: number) => reported.push(["thinking", chars]),
       onError: (message: string) => reported.push(["error", message]),
+      onRefund: () => reported.push(["refund"]),
     },
   };
 }
@@ -54,7 +55,7 @@ function collector() {
 /** What a reader reports, with text joined: the worker hands text on a chunk at a time. */
 const summary = (reported: Reported[]) => ({
   text: reported.flatMap(([kind, value]) => (kind === "token" ? [value] : [])).join(""),
-  errors: reported.filter(([kind]) => kind === "error"),
+  errors: reported.filter(([kind]) => kind === "error" || kind === "refund"),
   lastThinking: reported.filter(([kind]) => kind === "thinking").at(-1),
 });
 

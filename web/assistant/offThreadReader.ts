@@ -33,9 +33,10 @@ export async function readEventStreamOffThread(
   });
   worker.addEventListener("message", (event: MessageEvent<FromParser>) => {
     if (outcome !== "open") return;
-    const { text, thinking, error } = event.data;
+    const { text, thinking, error, refunded } = event.data;
     if (text !== "") handlers.onToken(text);
     if (thinking !== undefined) handlers.onThinking(thinking);
+    if (refunded) handlers.onRefund?.();
     if (error !== undefined) handlers.onError(error);
     outcome = event.data.outcome;
     if (outcome !== "open") settle?.(outcome);

@@ -1,7 +1,7 @@
 // Model event streams as the proxy passes them on, one per provider shape, with what a
 // reader must report for each. Used by the reader's tests and the end-to-end model server.
 
-export type Reported = ["token", string] | ["thinking", number] | ["error", string];
+export type Reported = ["token", string] | ["thinking", number] | ["error", string] | ["refund"];
 
 export interface RecordedStream {
   name: string;
@@ -113,9 +113,10 @@ export const RECORDED_STREAMS: readonly RecordedStream[] = [
     body:
       chunk({ content: "Complete" }) +
       'data: {"choices":[{"delta":{"content":"cut of' +
-      '\n\ndata: {"error":{"message":"openai broke off its reply: transfer closed."}}\n\n',
+      '\n\ndata: {"error":{"message":"openai broke off its reply: transfer closed."},"tarsel":{"refunded":true}}\n\n',
     reported: [
       ["token", "Complete"],
+      ["refund"],
       ["error", "openai broke off its reply: transfer closed."],
     ],
     outcome: "error",

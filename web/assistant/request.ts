@@ -32,6 +32,8 @@ export interface AssistantCallbacks {
   onDone(): void;
   onError(message: string): void;
   onCost?(credits: number): void;
+  /** The service gave the charge back (a reply the upstream broke off). */
+  onRefund?(): void;
   onThinking?(chars: number): void;
 }
 
@@ -92,6 +94,7 @@ export function sendAssistantRequest(request: AssistantRequest, callbacks: Assis
   const onDone = live(callbacks.onDone);
   const onCost = live(callbacks.onCost);
   const onThinking = live(callbacks.onThinking);
+  const onRefund = live(callbacks.onRefund);
 
   const wait = (ms: number) =>
     new Promise<void>((resolve) => {
@@ -137,7 +140,7 @@ export function sendAssistantRequest(request: AssistantRequest, callbacks: Assis
     if (cost !== null) onCost(cost);
 
     if ((reply.headers.get("Content-Type") ?? "").includes("text/event-stream") && reply.body) {
-      const outcome = await readEventStreamOffThread(reply.body, { onToken, onThinking, onError });
+      const outcome = await readEventStreamOffThread(reply.body, { onToken, onThinking, onError, onRefund });
       if (outcome !== "error") onDone();
       return;
     }

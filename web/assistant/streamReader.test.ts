@@ -41,6 +41,7 @@ function parse(chunks: Uint8Array[]) {
     onToken: (piece) => reported.push(["token", piece]),
     onThinking: (chars) => reported.push(["thinking", chars]),
     onError: (message) => reported.push(["error", message]),
+    onRefund: () => reported.push(["refund"]),
   });
   for (const chunk of chunks) if (!parser.push(chunk)) break;
   return { reported, outcome: parser.end() };

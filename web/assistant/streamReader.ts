@@ -7,6 +7,8 @@ export interface StreamHandlers {
   onToken(piece: string): void;
   onThinking(chars: number): void;
   onError(message: string): void;
+  /** The service gave back what the reply was charged. */
+  onRefund?(): void;
 }
 
 export type StreamOutcome = "open" | "done" | "error";
@@ -95,12 +97,13 @@ export class EventStreamParser {
   }
 
   private event(event: Json): void {
+    const tarsel = event.tarsel;
+    if (isObject(tarsel) && tarsel.refunded === true) this.handlers.onRefund?.();
     if (event.error !== undefined && event.error !== null) {
       this.outcome = "error";
       this.handlers.onError(errorText(event.error));
       return;
     }
-    const tarsel = event.tarsel;
     if (isObject(tarsel) && typeof tarsel.thinking_chars === "number") {
       this.handlers.onThinking(tarsel.thinking_chars);
     }

@@ -10,6 +10,7 @@ export interface FromParser {
   /** The latest thinking count, when the chunk carried one. */
   thinking?: number;
   error?: string;
+  refunded?: true;
   outcome: StreamOutcome;
 }
 
@@ -21,10 +22,12 @@ const scope = self as unknown as {
 let pieces: string[] = [];
 let thinking: number | undefined;
 let error: string | undefined;
+let refunded = false;
 const parser = new EventStreamParser({
   onToken: (piece) => pieces.push(piece),
   onThinking: (chars) => (thinking = chars),
   onError: (message) => (error = message),
+  onRefund: () => (refunded = true),
 });
 
 /** A network chunk can hold megabytes: its text is handed on a slice at a time, as it is parsed. */
@@ -38,7 +41,7 @@ scope.onmessage = (event) => {
   const { bytes } = event.data;
   for (let at = 0; at < bytes.length && parser.state === "open"; at += SLICE_BYTES) {
     parser.push(bytes.subarray(at, at + SLICE_BYTES));
-    const news = pieces.length > 0 || thinking !== undefined || error !== undefined;
+    const news = pieces.length > 0 || thinking !== undefined || error !== undefined || refunded;
     if (news || parser.state !== "open") hand(parser.state);
   }
 };
@@ -47,7 +50,9 @@ function hand(outcome: StreamOutcome): void {
   const message: FromParser = { text: pieces.join(""), outcome };
   if (thinking !== undefined) message.thinking = thinking;
   if (error !== undefined) message.error = error;
+  if (refunded) message.refunded = true;
   pieces = [];
+  refunded = false;
   thinking = undefined;
   error = undefined;
   scope.postMessage(message);

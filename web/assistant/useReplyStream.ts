@@ -11,6 +11,7 @@ export interface ReplyHandlers {
   onDone(): void;
   onError(message: string): void;
   onCost?(credits: number): void;
+  onRefund?(): void;
   onThinking?(chars: number): void;
 }
 
@@ -50,6 +51,7 @@ export function useReplyStream(): ReplyStream {
           handlers.onError(message);
         },
         onCost: handlers.onCost,
+        onRefund: handlers.onRefund,
         onThinking: handlers.onThinking,
       });
       current.current = { stop: stopRequest, batcher };
