@@ -43,12 +43,14 @@ beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
 describe("output pacing", () => {
-  it.each<[OutputPriority, number]>([
-    ["focused", 0],
-    ["background", 50],
-    ["hidden", 1000],
-  ])("a %s pane's output is written after %i ms, in one piece", async (priority, ms) => {
-    const t = setup(priority);
+  it.each<[OutputPriority, boolean, number]>([
+    ["focused", true, 0],
+    ["background", false, 50],
+    ["background", true, 200],
+    ["hidden", false, 1000],
+    ["hidden", true, 1000],
+  ])("a %s pane's output (user typing elsewhere: %s) is written after %i ms, in one piece", async (priority, typing, ms) => {
+    const t = setup(priority, typing);
     t.pacer.show(new Uint8Array([0x61]));
     t.pacer.show(new Uint8Array([0x62, 0x63]));
     if (ms > 0) {
@@ -79,7 +81,7 @@ describe("output pacing", () => {
   });
 
   it.each<[OutputPriority, number, number]>([
-    ["background", 50, 64 * KiB],
+    ["background", 200, 64 * KiB],
     ["hidden", 1000, 256 * KiB],
   ])("a %s pane reads once per batch: the next read waits %i ms for the batch, %i bytes at most", async (priority, ms, cap) => {
     const t = setup(priority);

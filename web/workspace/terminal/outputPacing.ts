@@ -1,11 +1,11 @@
 // Output towards the terminal component, paced so that one flooding pane cannot take the
 // page from the others or from the user's typing:
 // - the focused pane's output is written as it comes;
-// - a pane that is not focused has its output held and written in one piece every 50 ms,
-//   a hidden one (a background tab) every second, so they parse in large batches and draw
-//   at a reduced rate;
+// - a pane that is not focused has its output held and written in one piece every 50 ms
+//   (every 200 ms while the user types), a hidden one (a background tab) every second, so
+//   they parse in large batches and draw at a reduced rate;
 // - while the user types, such a pane reads once per batch and in small pieces (64 KiB per
-//   50 ms batch, 256 KiB per second when hidden): its next read waits until the batch is
+//   200 ms batch, 256 KiB per second when hidden): its next read waits until the batch is
 //   written, so a flood elsewhere gets a trickle of the bridge and the page, the echo of
 //   each key is not queued behind it, and the program behind it waits on its writes as it
 //   would on a slow terminal;
@@ -19,6 +19,8 @@ const FLUSH_MS: Record<Exclude<OutputPriority, "focused">, number> = {
   background: 50,
   hidden: 1000,
 };
+/** While the user types, other visible panes draw less often: each of their frames delays the echo. */
+const TYPING_FLUSH_MS = 200;
 const READ_CAP: Record<Exclude<OutputPriority, "focused">, number> = {
   background: 64 * 1024,
   hidden: 256 * 1024,
@@ -93,7 +95,8 @@ export class OutputPacer {
   show(data: PtyChunk): void {
     if (this.disposed) return;
     const priority = this.priority();
-    const cap = priority === "focused" || !this.userTyping() ? null : READ_CAP[priority];
+    const typing = this.userTyping();
+    const cap = priority === "focused" || !typing ? null : READ_CAP[priority];
     this.reader.setReadCap?.(cap);
     if (priority === "focused" && this.held.length === 0) {
       this.write(data);
@@ -110,7 +113,7 @@ export class OutputPacer {
     this.flushTimer ??= setTimeout(() => {
       this.flushTimer = null;
       this.flush();
-    }, FLUSH_MS[priority]);
+    }, typing && priority === "background" ? TYPING_FLUSH_MS : FLUSH_MS[priority]);
   }
 
   /** Writes what is held, at once (the pane came into focus or view, or text follows). */
