@@ -72,6 +72,9 @@ describe("prompts", () => {
     await waitFor("AGENTS.md on disk", () => existsSync(path));
     assert.equal(readFileSync(path, "utf8"), STARTER);
     assert.ok(!existsSync(join(dir, "CLAUDE.md")));
+    // The new file opens in the editor, which takes the rail; only then go back to Prompts.
+    await waitFor("the editor shown", async () =>
+      (await (await b.$('nav[aria-label="Rail panels"] button[aria-label="Editor"]')).getAttribute("aria-pressed")) === "true");
 
     await showPrompts(b);
     // The file tree may list the new file too; the one wanted is the Prompts panel's.
