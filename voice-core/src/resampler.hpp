@@ -7,10 +7,14 @@
 // j * rate / 16000, delayed by half the filter (128 input frames); nothing is padded or
 // trimmed, so the output holds floor(frames * 16000 / rate) frames.
 //
-// The work is a dot product of 256 input samples with one filter phase per output frame.
-// Rates whose ratio to 16000 has a small denominator (all the usual ones) get one blended
-// phase per output position, computed once; the others blend two table phases per output.
-// The dot product uses AVX2+FMA or SSE where the processor has them (chosen at run time).
+// Rates whose ratio to 16000 is L/M in lowest terms with L up to 2048 (all the usual
+// ones) have L distinct output positions, each with its own filter computed once; outputs
+// L apart share it and sit M input frames apart. The input is gathered block by block
+// into M interleaved-out streams, so for each tap a vector of consecutive same-position
+// outputs reads consecutive floats: one broadcast tap, one load and one FMA per 8
+// outputs, no horizontal sums. Stereo is mixed while gathering, so no mono copy of the
+// whole recording is made. Other rates blend two table phases per output, each a dot
+// product. The vector unit (AVX2+FMA, SSE, or none) is chosen at run time.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -39,6 +43,11 @@ double sinc_kernel(double t, double cutoff);
 // `threads` > 1 splits long recordings between threads.
 std::vector<float> resample_to_16k(std::span<const float> mono, std::uint32_t rate,
                                    SimdLevel level = detect_simd(), unsigned threads = 1);
+
+// The same from interleaved frames, mixed as mix_to_mono does but without its copy.
+std::vector<float> mix_and_resample_to_16k(std::span<const float> interleaved,
+                                           std::uint16_t channels, std::uint32_t rate,
+                                           SimdLevel level = detect_simd(), unsigned threads = 1);
 
 // Averages each group of `channels` interleaved values (a final short group is still
 // divided by `channels`); one channel is returned as is.

@@ -20,8 +20,21 @@ float dot_scalar(const float* x, const float* taps) {
     return (s0 + s1) + (s2 + s3);
 }
 
-void dot4_scalar(const float* const x[4], const float* taps, float out[4]) {
-    for (int i = 0; i < 4; ++i) out[i] = dot_scalar(x[i], taps);
+// Pairs of taps from the two halves, as the tile kernels sum them.
+constexpr int kPairs = kSincLength / 2;
+
+void tile_scalar(const float* x, const float* taps, const std::int32_t* at, float* out) {
+    constexpr int width = 8;
+    float a[width] = {}, b[width] = {};
+    for (int e = 0; e < kPairs; ++e) {
+        const float* xa = x + at[e];
+        const float* xb = x + at[kSincLength - 1 - e];
+        for (int t = 0; t < width; ++t) {
+            a[t] += taps[2 * e] * xa[t];
+            b[t] += taps[2 * e + 1] * xb[t];
+        }
+    }
+    for (int t = 0; t < width; ++t) out[t] = a[t] + b[t];
 }
 
 #ifdef TARSEL_X86
@@ -55,31 +68,53 @@ __attribute__((target("avx2,fma"))) float dot_avx2(const float* x, const float* 
     return _mm_cvtss_f32(_mm_add_ss(v, _mm_shuffle_ps(v, v, 1)));
 }
 
-__attribute__((target("sse2"))) void dot4_sse(const float* const x[4], const float* taps,
-                                              float out[4]) {
-    for (int i = 0; i < 4; ++i) out[i] = dot_sse(x[i], taps);
-}
-
-__attribute__((target("avx2,fma"))) float hsum(__m256 s) {
-    __m128 v = _mm_add_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1));
-    v = _mm_add_ps(v, _mm_movehl_ps(v, v));
-    return _mm_cvtss_f32(_mm_add_ss(v, _mm_shuffle_ps(v, v, 1)));
-}
-
-__attribute__((target("avx2,fma"))) void dot4_avx2(const float* const x[4], const float* taps,
-                                                   float out[4]) {
-    // Two running sums per output keep the FMA units busy without running out of registers.
-    __m256 a[4][2];
-    for (auto& acc : a) acc[0] = acc[1] = _mm256_setzero_ps();
-    for (int k = 0; k < kSincLength; k += 16) {
-        const __m256 t0 = _mm256_load_ps(taps + k);
-        const __m256 t1 = _mm256_load_ps(taps + k + 8);
-        for (int i = 0; i < 4; ++i) {
-            a[i][0] = _mm256_fmadd_ps(_mm256_loadu_ps(x[i] + k), t0, a[i][0]);
-            a[i][1] = _mm256_fmadd_ps(_mm256_loadu_ps(x[i] + k + 8), t1, a[i][1]);
-        }
+__attribute__((target("sse2"))) void tile_sse(const float* x, const float* taps,
+                                              const std::int32_t* at, float* out) {
+    __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    for (int e = 0; e < kPairs; ++e) {
+        const __m128 ha = _mm_set1_ps(taps[2 * e]);
+        const __m128 hb = _mm_set1_ps(taps[2 * e + 1]);
+        const float* xa = x + at[e];
+        const float* xb = x + at[kSincLength - 1 - e];
+        a0 = _mm_add_ps(a0, _mm_mul_ps(ha, _mm_loadu_ps(xa)));
+        a1 = _mm_add_ps(a1, _mm_mul_ps(ha, _mm_loadu_ps(xa + 4)));
+        a2 = _mm_add_ps(a2, _mm_mul_ps(ha, _mm_loadu_ps(xa + 8)));
+        a3 = _mm_add_ps(a3, _mm_mul_ps(ha, _mm_loadu_ps(xa + 12)));
+        b0 = _mm_add_ps(b0, _mm_mul_ps(hb, _mm_loadu_ps(xb)));
+        b1 = _mm_add_ps(b1, _mm_mul_ps(hb, _mm_loadu_ps(xb + 4)));
+        b2 = _mm_add_ps(b2, _mm_mul_ps(hb, _mm_loadu_ps(xb + 8)));
+        b3 = _mm_add_ps(b3, _mm_mul_ps(hb, _mm_loadu_ps(xb + 12)));
     }
-    for (int i = 0; i < 4; ++i) out[i] = hsum(_mm256_add_ps(a[i][0], a[i][1]));
+    _mm_storeu_ps(out, _mm_add_ps(a0, b0));
+    _mm_storeu_ps(out + 4, _mm_add_ps(a1, b1));
+    _mm_storeu_ps(out + 8, _mm_add_ps(a2, b2));
+    _mm_storeu_ps(out + 12, _mm_add_ps(a3, b3));
+}
+
+// Eight independent running sums cover the FMA latency; each tap pair costs two
+// broadcasts and eight input loads for eight FMAs.
+__attribute__((target("avx2,fma"))) void tile_avx2(const float* x, const float* taps,
+                                                   const std::int32_t* at, float* out) {
+    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0,
+           b3 = a0;
+    for (int e = 0; e < kPairs; ++e) {
+        const __m256 ha = _mm256_broadcast_ss(taps + 2 * e);
+        const __m256 hb = _mm256_broadcast_ss(taps + 2 * e + 1);
+        const float* xa = x + at[e];
+        const float* xb = x + at[kSincLength - 1 - e];
+        a0 = _mm256_fmadd_ps(ha, _mm256_loadu_ps(xa), a0);
+        a1 = _mm256_fmadd_ps(ha, _mm256_loadu_ps(xa + 8), a1);
+        a2 = _mm256_fmadd_ps(ha, _mm256_loadu_ps(xa + 16), a2);
+        a3 = _mm256_fmadd_ps(ha, _mm256_loadu_ps(xa + 24), a3);
+        b0 = _mm256_fmadd_ps(hb, _mm256_loadu_ps(xb), b0);
+        b1 = _mm256_fmadd_ps(hb, _mm256_loadu_ps(xb + 8), b1);
+        b2 = _mm256_fmadd_ps(hb, _mm256_loadu_ps(xb + 16), b2);
+        b3 = _mm256_fmadd_ps(hb, _mm256_loadu_ps(xb + 24), b3);
+    }
+    _mm256_storeu_ps(out, _mm256_add_ps(a0, b0));
+    _mm256_storeu_ps(out + 8, _mm256_add_ps(a1, b1));
+    _mm256_storeu_ps(out + 16, _mm256_add_ps(a2, b2));
+    _mm256_storeu_ps(out + 24, _mm256_add_ps(a3, b3));
 }
 #endif
 
@@ -106,15 +141,15 @@ DotFn dot_for(SimdLevel level) {
     return dot_scalar;
 }
 
-Dot4Fn dot4_for(SimdLevel level) {
+TileKernel tile_for(SimdLevel level) {
 #ifdef TARSEL_X86
     const SimdLevel best = detect_simd();
-    if (level == SimdLevel::Avx2 && best == SimdLevel::Avx2) return dot4_avx2;
-    if (level != SimdLevel::Scalar && best != SimdLevel::Scalar) return dot4_sse;
+    if (level == SimdLevel::Avx2 && best == SimdLevel::Avx2) return {tile_avx2, 32};
+    if (level != SimdLevel::Scalar && best != SimdLevel::Scalar) return {tile_sse, 16};
 #else
     (void)level;
 #endif
-    return dot4_scalar;
+    return {tile_scalar, 8};
 }
 
 }  // namespace tarsel::voice

@@ -1,7 +1,7 @@
 #pragma once
-// The inner loop of the resampler: a 256-tap dot product, in the widest vector unit the
-// processor has.
+// The inner loops of the resampler, in the widest vector unit the processor has.
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "resampler.hpp"
@@ -11,9 +11,18 @@ namespace tarsel::voice {
 // x: 256 input samples (any alignment); taps: 256 filter taps, 32-byte aligned.
 using DotFn = float (*)(const float* x, const float* taps);
 DotFn dot_for(SimdLevel level);
-// Four outputs that share one filter phase: each tap is loaded once for all four.
-using Dot4Fn = void (*)(const float* const x[4], const float* taps, float out[4]);
-Dot4Fn dot4_for(SimdLevel level);
+
+// One filter phase over a tile of consecutive outputs that share it. The input sits in
+// `x` so that output t's tap k reads x[at[k] + t]: one broadcast tap then serves a whole
+// vector of outputs, with no horizontal sum at the end. `taps` holds the phase in the
+// order it is summed: k = 0, 255, 1, 254, ... Two running sums, one per half, each adding
+// from the tail towards the centre, so the large taps come last and round the least.
+using TileFn = void (*)(const float* x, const float* taps, const std::int32_t* at, float* out);
+struct TileKernel {
+    TileFn run;
+    int width;  // outputs per tile
+};
+TileKernel tile_for(SimdLevel level);
 
 template <typename T>
 struct AlignedAllocator {

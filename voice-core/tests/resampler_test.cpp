@@ -41,15 +41,18 @@ double amplitude_at(std::span<const float> v, double hz) {
 double db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-20)); }
 
 TEST(Resampler, EveryVectorUnitMatchesThePlainFilterToMinus120Decibels) {
-    // Rates with one filter per position, and one (44056) that blends table phases.
-    const std::uint32_t rates[] = {44100, 48000, 96000, 8000, 22050, 11025, 44056};
+    // Rates with one filter per output position (44056 has 2000 of them), and one (44099,
+    // 16000 positions) that blends two table phases per output.
+    const std::uint32_t rates[] = {44100, 48000, 96000, 8000, 22050, 11025, 44056, 44099};
     const SimdLevel levels[] = {SimdLevel::Scalar, SimdLevel::Sse, SimdLevel::Avx2};
     std::mt19937 random(7);
     std::normal_distribution<float> noise(0.0f, 0.2f);
     for (const auto rate : rates) {
-        // Two tones and noise, 0.5 s, starting at once so the start-up path is covered.
-        auto input = tone(440, rate, rate / 2);
-        const auto high = tone(rate * 0.3, rate, rate / 2, 0.2);
+        // Two tones and noise, starting at once so the start-up path is covered; 2.3 s, so
+        // that three threads split it in two (mostly between two filter periods).
+        const std::size_t frames = rate * 23 / 10;
+        auto input = tone(440, rate, frames);
+        const auto high = tone(rate * 0.3, rate, frames, 0.2);
         for (std::size_t i = 0; i < input.size(); ++i) input[i] += high[i] + noise(random);
         const auto expected = test::reference_resample(input, rate);
         for (const auto level : levels) {
