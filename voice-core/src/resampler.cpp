@@ -158,10 +158,10 @@ public:
         const std::size_t width = static_cast<std::size_t>(tile_.width);
         const std::size_t per_block = width * tiles_per_block_;
         std::vector<float> block(step_ * block_width_);
-        float tile[kMaxTileWidth];
+        float tile[2 * kMaxTileWidth];
         for (std::size_t i0 = from / period_; i0 * period_ < to; i0 += per_block) {
             // Stream r holds input frames first + r, first + r + step_, ...: the frames
-            // that tap k of consecutive outputs of one phase read.
+            // that one tap of consecutive outputs of one phase reads.
             const std::int64_t first = static_cast<std::int64_t>(i0 * step_) - (kSincLength - 1);
             for (std::size_t r = 0; r < step_; ++r)
                 in.gather(first + static_cast<std::int64_t>(r), step_, block_width_,
@@ -170,11 +170,18 @@ public:
                 const float* x = block.data() + (i - i0);
                 const std::size_t j0 = i * period_;
                 const bool whole = j0 >= from && j0 + width * period_ <= to;
-                for (std::size_t p = 0; p < period_; ++p) {
-                    tile_.run(x, taps_.data() + p * kSincLength, reads_.data() + first_frame_[p], tile);
-                    for (std::size_t t = 0; t < width; ++t) {
-                        const std::size_t j = j0 + p + t * period_;
-                        if (whole || (j >= from && j < to)) out[j] = tile[t];
+                for (std::size_t p = 0; p < period_; p += 2) {
+                    tile_.run(x, taps_.data() + p * pair_length_, reads_.data() + first_frame_[p],
+                              static_cast<int>(pair_length_), tile);
+                    for (std::size_t half = 0; half < 2; ++half) {
+                        float* o = out + j0 + p + half;
+                        const float* y = tile + half * width;
+                        if (whole) {
+                            for (std::size_t t = 0; t < width; ++t) o[t * period_] = y[t];
+                            continue;
+                        }
+                        for (std::size_t t = 0, j = j0 + p + half; t < width; ++t, j += period_)
+                            if (j >= from && j < to) out[j] = y[t];
                     }
                 }
             }
@@ -209,26 +216,41 @@ private:
 
     // Output j = p + period * i (phase p) reads input frames from step * i + first_frame_[p]
     // - 255 on. With the input split into `step` streams, consecutive outputs of one phase
-    // read consecutive floats of a stream at every tap.
+    // read consecutive floats of a stream at every tap. Phases go in pairs that share
+    // their loads, so an odd period is doubled (outputs twice as far apart share a filter
+    // too).
     template <typename Tap>
     void plan_tiles(std::uint32_t step, std::uint32_t period, Tap tap) {
-        step_ = step;
-        period_ = period;
+        const std::uint32_t twice = period % 2 + 1;
+        step_ = step * twice;
+        period_ = period * twice;
+        // The second phase of a pair starts at most `spread` frames after the first.
+        const std::size_t spread = (step_ + period_ - 1) / period_;
+        pair_length_ = (kSincLength + spread + 1) / 2 * 2;
         tiles_per_block_ = std::max<std::size_t>(1, kBlockFloats / (step_ * tile_.width));
-        const std::size_t reach = (step_ - 1 + kSincLength - 1) / step_;  // furthest stream row a tap reads
-        block_width_ = tiles_per_block_ * tile_.width + reach;
-        // Where in the block the frame s past a block's first frame sits.
-        reads_.resize(step_ + kSincLength - 1);
+        // Where in the block frame s past the block's first frame sits.
+        reads_.resize(step_ - 1 + pair_length_);
+        block_width_ = tiles_per_block_ * tile_.width + (reads_.size() - 1) / step_;
         for (std::size_t s = 0; s < reads_.size(); ++s)
             reads_[s] = static_cast<std::int32_t>((s % step_) * block_width_ + s / step_);
         first_frame_.resize(period_);
-        taps_.resize(period_ * kSincLength);
-        for (std::size_t p = 0; p < period_; ++p) {
-            first_frame_[p] = p * step_ / period_;
-            float* phase = taps_.data() + p * kSincLength;
-            for (int e = 0; e < kSincLength / 2; ++e) {
-                phase[2 * e] = static_cast<float>(tap(p, e));
-                phase[2 * e + 1] = static_cast<float>(tap(p, kSincLength - 1 - e));
+        for (std::size_t p = 0; p < period_; ++p) first_frame_[p] = p * step_ / period_;
+        taps_.resize(period_ * pair_length_);
+        for (std::size_t p = 0; p < period_; p += 2) {
+            const std::size_t lag = first_frame_[p + 1] - first_frame_[p];
+            // Phase p's tap k reads the pair's frame k, phase p + 1's frame k + lag.
+            const auto pair_tap = [&](std::size_t phase, std::size_t s) {
+                const std::size_t skip = (phase - p) * lag;
+                if (s < skip || s - skip >= kSincLength) return 0.0f;
+                return static_cast<float>(tap(phase, static_cast<int>(s - skip)));
+            };
+            float* visit = taps_.data() + p * pair_length_;
+            for (std::size_t e = 0; e < pair_length_ / 2; ++e, visit += 4) {
+                const std::size_t lo = e, hi = pair_length_ - 1 - e;
+                visit[0] = pair_tap(p, lo);
+                visit[1] = pair_tap(p + 1, lo);
+                visit[2] = pair_tap(p, hi);
+                visit[3] = pair_tap(p + 1, hi);
             }
         }
     }
@@ -239,7 +261,7 @@ private:
     DotFn dot_;
     TileKernel tile_;
     // Tiled: one filter per distinct output position, `period_` of them.
-    std::size_t step_ = 0, period_ = 0, tiles_per_block_ = 0, block_width_ = 0;
+    std::size_t step_ = 0, period_ = 0, pair_length_ = 0, tiles_per_block_ = 0, block_width_ = 0;
     std::vector<float> taps_;
     std::vector<std::int32_t> reads_;
     std::vector<std::size_t> first_frame_;

@@ -20,21 +20,26 @@ float dot_scalar(const float* x, const float* taps) {
     return (s0 + s1) + (s2 + s3);
 }
 
-// Pairs of taps from the two halves, as the tile kernels sum them.
-constexpr int kPairs = kSincLength / 2;
-
-void tile_scalar(const float* x, const float* taps, const std::int32_t* at, float* out) {
+void tile_scalar(const float* x, const float* taps, const std::int32_t* at, int n,
+                 float* out) {
     constexpr int width = 8;
     float a[width] = {}, b[width] = {};
-    for (int e = 0; e < kPairs; ++e) {
-        const float* xa = x + at[e];
-        const float* xb = x + at[kSincLength - 1 - e];
+    for (int e = 0; e < n / 2; ++e, taps += 4) {
+        const float* lo = x + at[e];
+        const float* hi = x + at[n - 1 - e];
         for (int t = 0; t < width; ++t) {
-            a[t] += taps[2 * e] * xa[t];
-            b[t] += taps[2 * e + 1] * xb[t];
+            a[t] += taps[0] * lo[t];
+            b[t] += taps[1] * lo[t];
+        }
+        for (int t = 0; t < width; ++t) {
+            a[t] += taps[2] * hi[t];
+            b[t] += taps[3] * hi[t];
         }
     }
-    for (int t = 0; t < width; ++t) out[t] = a[t] + b[t];
+    for (int t = 0; t < width; ++t) {
+        out[t] = a[t];
+        out[width + t] = b[t];
+    }
 }
 
 #ifdef TARSEL_X86
@@ -69,52 +74,69 @@ __attribute__((target("avx2,fma"))) float dot_avx2(const float* x, const float* 
 }
 
 __attribute__((target("sse2"))) void tile_sse(const float* x, const float* taps,
-                                              const std::int32_t* at, float* out) {
+                                              const std::int32_t* at, int n, float* out) {
     __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
-    for (int e = 0; e < kPairs; ++e) {
-        const __m128 ha = _mm_set1_ps(taps[2 * e]);
-        const __m128 hb = _mm_set1_ps(taps[2 * e + 1]);
-        const float* xa = x + at[e];
-        const float* xb = x + at[kSincLength - 1 - e];
-        a0 = _mm_add_ps(a0, _mm_mul_ps(ha, _mm_loadu_ps(xa)));
-        a1 = _mm_add_ps(a1, _mm_mul_ps(ha, _mm_loadu_ps(xa + 4)));
-        a2 = _mm_add_ps(a2, _mm_mul_ps(ha, _mm_loadu_ps(xa + 8)));
-        a3 = _mm_add_ps(a3, _mm_mul_ps(ha, _mm_loadu_ps(xa + 12)));
-        b0 = _mm_add_ps(b0, _mm_mul_ps(hb, _mm_loadu_ps(xb)));
-        b1 = _mm_add_ps(b1, _mm_mul_ps(hb, _mm_loadu_ps(xb + 4)));
-        b2 = _mm_add_ps(b2, _mm_mul_ps(hb, _mm_loadu_ps(xb + 8)));
-        b3 = _mm_add_ps(b3, _mm_mul_ps(hb, _mm_loadu_ps(xb + 12)));
+    for (int e = 0; e < n / 2; ++e, taps += 4) {
+        const float* ends[2] = {x + at[e], x + at[n - 1 - e]};
+#pragma GCC unroll 2
+        for (int end = 0; end < 2; ++end) {
+            const float* in = ends[end];
+            const __m128 ha = _mm_set1_ps(taps[2 * end]), hb = _mm_set1_ps(taps[2 * end + 1]);
+            const __m128 x0 = _mm_loadu_ps(in), x1 = _mm_loadu_ps(in + 4),
+                         x2 = _mm_loadu_ps(in + 8), x3 = _mm_loadu_ps(in + 12);
+            a0 = _mm_add_ps(a0, _mm_mul_ps(ha, x0));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(ha, x1));
+            a2 = _mm_add_ps(a2, _mm_mul_ps(ha, x2));
+            a3 = _mm_add_ps(a3, _mm_mul_ps(ha, x3));
+            b0 = _mm_add_ps(b0, _mm_mul_ps(hb, x0));
+            b1 = _mm_add_ps(b1, _mm_mul_ps(hb, x1));
+            b2 = _mm_add_ps(b2, _mm_mul_ps(hb, x2));
+            b3 = _mm_add_ps(b3, _mm_mul_ps(hb, x3));
+        }
     }
-    _mm_storeu_ps(out, _mm_add_ps(a0, b0));
-    _mm_storeu_ps(out + 4, _mm_add_ps(a1, b1));
-    _mm_storeu_ps(out + 8, _mm_add_ps(a2, b2));
-    _mm_storeu_ps(out + 12, _mm_add_ps(a3, b3));
+    _mm_storeu_ps(out, a0);
+    _mm_storeu_ps(out + 4, a1);
+    _mm_storeu_ps(out + 8, a2);
+    _mm_storeu_ps(out + 12, a3);
+    _mm_storeu_ps(out + 16, b0);
+    _mm_storeu_ps(out + 20, b1);
+    _mm_storeu_ps(out + 24, b2);
+    _mm_storeu_ps(out + 28, b3);
 }
 
-// Eight independent running sums cover the FMA latency; each tap pair costs two
-// broadcasts and eight input loads for eight FMAs.
+// Eight running sums cover the FMA latency; each input vector loaded feeds two FMAs, so
+// the loads (the limit, not the FMAs, with one phase) drop to under one per FMA.
 __attribute__((target("avx2,fma"))) void tile_avx2(const float* x, const float* taps,
-                                                   const std::int32_t* at, float* out) {
+                                                   const std::int32_t* at, int n, float* out) {
     __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0,
            b3 = a0;
-    for (int e = 0; e < kPairs; ++e) {
-        const __m256 ha = _mm256_broadcast_ss(taps + 2 * e);
-        const __m256 hb = _mm256_broadcast_ss(taps + 2 * e + 1);
-        const float* xa = x + at[e];
-        const float* xb = x + at[kSincLength - 1 - e];
-        a0 = _mm256_fmadd_ps(ha, _mm256_loadu_ps(xa), a0);
-        a1 = _mm256_fmadd_ps(ha, _mm256_loadu_ps(xa + 8), a1);
-        a2 = _mm256_fmadd_ps(ha, _mm256_loadu_ps(xa + 16), a2);
-        a3 = _mm256_fmadd_ps(ha, _mm256_loadu_ps(xa + 24), a3);
-        b0 = _mm256_fmadd_ps(hb, _mm256_loadu_ps(xb), b0);
-        b1 = _mm256_fmadd_ps(hb, _mm256_loadu_ps(xb + 8), b1);
-        b2 = _mm256_fmadd_ps(hb, _mm256_loadu_ps(xb + 16), b2);
-        b3 = _mm256_fmadd_ps(hb, _mm256_loadu_ps(xb + 24), b3);
+    for (int e = 0; e < n / 2; ++e, taps += 4) {
+        const float* ends[2] = {x + at[e], x + at[n - 1 - e]};
+#pragma GCC unroll 2
+        for (int end = 0; end < 2; ++end) {
+            const float* in = ends[end];
+            const __m256 ha = _mm256_broadcast_ss(taps + 2 * end);
+            const __m256 hb = _mm256_broadcast_ss(taps + 2 * end + 1);
+            const __m256 x0 = _mm256_loadu_ps(in), x1 = _mm256_loadu_ps(in + 8),
+                         x2 = _mm256_loadu_ps(in + 16), x3 = _mm256_loadu_ps(in + 24);
+            a0 = _mm256_fmadd_ps(ha, x0, a0);
+            a1 = _mm256_fmadd_ps(ha, x1, a1);
+            a2 = _mm256_fmadd_ps(ha, x2, a2);
+            a3 = _mm256_fmadd_ps(ha, x3, a3);
+            b0 = _mm256_fmadd_ps(hb, x0, b0);
+            b1 = _mm256_fmadd_ps(hb, x1, b1);
+            b2 = _mm256_fmadd_ps(hb, x2, b2);
+            b3 = _mm256_fmadd_ps(hb, x3, b3);
+        }
     }
-    _mm256_storeu_ps(out, _mm256_add_ps(a0, b0));
-    _mm256_storeu_ps(out + 8, _mm256_add_ps(a1, b1));
-    _mm256_storeu_ps(out + 16, _mm256_add_ps(a2, b2));
-    _mm256_storeu_ps(out + 24, _mm256_add_ps(a3, b3));
+    _mm256_storeu_ps(out, a0);
+    _mm256_storeu_ps(out + 8, a1);
+    _mm256_storeu_ps(out + 16, a2);
+    _mm256_storeu_ps(out + 24, a3);
+    _mm256_storeu_ps(out + 32, b0);
+    _mm256_storeu_ps(out + 40, b1);
+    _mm256_storeu_ps(out + 48, b2);
+    _mm256_storeu_ps(out + 56, b3);
 }
 #endif
 

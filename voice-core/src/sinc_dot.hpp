@@ -12,15 +12,19 @@ namespace tarsel::voice {
 using DotFn = float (*)(const float* x, const float* taps);
 DotFn dot_for(SimdLevel level);
 
-// One filter phase over a tile of consecutive outputs that share it. The input sits in
-// `x` so that output t's tap k reads x[at[k] + t]: one broadcast tap then serves a whole
-// vector of outputs, with no horizontal sum at the end. `taps` holds the phase in the
-// order it is summed: k = 0, 255, 1, 254, ... Two running sums, one per half, each adding
-// from the tail towards the centre, so the large taps come last and round the least.
-using TileFn = void (*)(const float* x, const float* taps, const std::int32_t* at, float* out);
+// Two filter phases over a tile of `width` consecutive outputs each. The input sits in `x`
+// so that output t of either phase reads frame s (counted from the first frame the pair
+// reads) at x[at[s] + t]: one load then serves both phases, and one broadcast tap a whole
+// vector of outputs, with no horizontal sum at the end. The pair reads frames 0 .. n - 1
+// (n even), visited from both ends inwards, so each output adds its small tail taps first
+// and its large centre taps last, which rounds the least; `taps` holds, per visit, the
+// taps of the first and the second phase at the low end, then at the high end (zero where
+// a phase does not reach). `out` receives the first phase's tile, then the second's.
+using TileFn = void (*)(const float* x, const float* taps, const std::int32_t* at, int n,
+                        float* out);
 struct TileKernel {
     TileFn run;
-    int width;  // outputs per tile
+    int width;  // outputs per phase per tile
 };
 TileKernel tile_for(SimdLevel level);
 

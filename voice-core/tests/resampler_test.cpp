@@ -68,6 +68,27 @@ TEST(Resampler, EveryVectorUnitMatchesThePlainFilterToMinus120Decibels) {
     }
 }
 
+TEST(Resampler, MixingWhileResamplingGivesExactlyWhatMixingFirstGives) {
+    std::mt19937 random(3);
+    std::normal_distribution<float> noise(0.0f, 0.3f);
+    for (const std::uint16_t channels : {1, 2, 3}) {
+        // Rates on both filter paths, 2.3 s (so three threads split it in two), and a
+        // final frame short of channels - 1 values (read only when upsampling).
+        for (const std::uint32_t rate : {48000u, 44100u, 8000u, 44099u}) {
+            std::vector<float> in(rate * 23 / 10 * channels + channels - 1);
+            for (auto& v : in) v = noise(random);
+            const auto mixed_first = resample_to_16k(mix_to_mono(in, channels), rate);
+            for (const unsigned threads : {1u, 3u}) {
+                const auto got = mix_and_resample_to_16k(in, channels, rate, detect_simd(), threads);
+                EXPECT_TRUE(got == mixed_first) << channels << " channels, " << rate << " Hz, "
+                                                << threads << " threads";
+            }
+        }
+        const std::vector<float> at_16k(4001 * channels, 0.25f);
+        EXPECT_TRUE(mix_and_resample_to_16k(at_16k, channels, 16000) == mix_to_mono(at_16k, channels));
+    }
+}
+
 TEST(Resampler, PassesTheBandAndRejectsWhatWouldAlias) {
     struct Case {
         std::uint32_t rate;
