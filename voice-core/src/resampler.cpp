@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <stdexcept>
@@ -26,18 +27,35 @@ constexpr std::size_t kMinFramesPerThread = 16000;
 double blackman_harris_squared(double t) {
     const double u = (t + kSincLength / 2.0) / kSincLength;  // 0 .. 1 over the filter
     if (u < 0.0 || u > 1.0) return 0.0;
-    constexpr double pi2 = 2.0 * std::numbers::pi;
-    const double w = 0.35875 - 0.48829 * std::cos(pi2 * u) + 0.14128 * std::cos(2 * pi2 * u) -
-                     0.01168 * std::cos(3 * pi2 * u);
+    // cos(2x) and cos(3x) from cos(x): one cosine instead of three.
+    const double c1 = std::cos(2.0 * std::numbers::pi * u);
+    const double c2 = 2.0 * c1 * c1 - 1.0;
+    const double c3 = c1 * (2.0 * c2 - 1.0);
+    const double w = 0.35875 - 0.48829 * c1 + 0.14128 * c2 - 0.01168 * c3;
     return w * w;
 }
 
-std::vector<double> oversampled_table(double cutoff) {
-    std::vector<double> table(kTableLength);
-    for (int q = 0; q < kTableLength; ++q)
-        table[q] = sinc_kernel(static_cast<double>(q) / kOversampling - kSincLength / 2.0, cutoff);
-    return table;
-}
+// The windowed sinc at the table's points t = q / kOversampling - kSincLength / 2, each
+// computed on first use: a plan with few filter positions reads a few hundred of the
+// 65537 points. The filter is even, so a point and its mirror share one computation.
+class SincTable {
+public:
+    explicit SincTable(double cutoff)
+        : cutoff_(cutoff), values_(kTableLength / 2 + 1, std::numeric_limits<double>::quiet_NaN()) {}
+
+    double operator()(int q) {
+        if (q >= kTableLength) return 0.0;
+        const int half = std::min(q, kTableLength - 1 - q);
+        double& value = values_[half];
+        if (std::isnan(value))
+            value = sinc_kernel(static_cast<double>(half) / kOversampling - kSincLength / 2.0, cutoff_);
+        return value;
+    }
+
+private:
+    double cutoff_;
+    std::vector<double> values_;
+};
 
 // Where between table points output frame position `rem` / kTargetRate (the fraction of
 // an input sample past the tap) falls: phase index and the weight of the next phase.
@@ -52,10 +70,10 @@ TablePoint table_point(std::uint64_t rem) {
     return {index, position - index};
 }
 
-double table_tap(const std::vector<double>& table, int k, TablePoint at) {
+double table_tap(SincTable& table, int k, TablePoint at) {
     const int q = k * kOversampling + at.index;
-    const double next = q + 1 < kTableLength ? table[q + 1] : 0.0;
-    return table[q] * (1.0 - at.weight) + next * at.weight;
+    if (at.weight == 0.0) return table(q);
+    return table(q) * (1.0 - at.weight) + table(q + 1) * at.weight;
 }
 
 // The recording as the filter reads it: interleaved frames averaged to mono as they are
@@ -134,7 +152,7 @@ class Plan {
 public:
     Plan(std::uint32_t rate, SimdLevel level) : rate_(rate), dot_(dot_for(level)), tile_(tile_for(level)) {
         const double ratio = static_cast<double>(kTargetRate) / rate;
-        const auto table = oversampled_table(cutoff_for(ratio));
+        SincTable table(cutoff_for(ratio));
         const std::uint32_t g = std::gcd(rate, kTargetRate);
         if (kTargetRate / g <= kMaxBlendedPhases) {
             // Output p sits (p * rate) % 16000 / 16000 of an input frame past its last tap.
@@ -145,8 +163,7 @@ public:
             phases_.assign((kOversampling + 1) * kSincLength, 0.0f);
             for (int p = 0; p <= kOversampling; ++p)
                 for (int k = 0; k < kSincLength; ++k) {
-                    const int q = k * kOversampling + p;
-                    phases_[p * kSincLength + k] = q < kTableLength ? static_cast<float>(table[q]) : 0.0f;
+                    phases_[p * kSincLength + k] = static_cast<float>(table(k * kOversampling + p));
                 }
         }
     }
