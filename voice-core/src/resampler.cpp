@@ -20,7 +20,7 @@ namespace {
 constexpr int kTableLength = kSincLength * kOversampling + 1;
 // Above this many distinct output positions per period, blending two table phases per
 // output is cheaper than building (and walking) one filter per position.
-constexpr std::uint32_t kMaxBlendedPhases = 2048;
+constexpr std::uint32_t kMaxFilterPositions = 2048;
 // Recordings shorter than this many output frames are not worth a second thread.
 constexpr std::size_t kMinFramesPerThread = 16000;
 
@@ -41,14 +41,16 @@ double blackman_harris_squared(double t) {
 class SincTable {
 public:
     explicit SincTable(double cutoff)
-        : cutoff_(cutoff), values_(kTableLength / 2 + 1, std::numeric_limits<double>::quiet_NaN()) {}
+        : cutoff_(cutoff),
+          values_(kTableLength / 2 + 1, std::numeric_limits<double>::quiet_NaN()) {}
 
     double operator()(int q) {
         if (q >= kTableLength) return 0.0;
         const int half = std::min(q, kTableLength - 1 - q);
         double& value = values_[half];
         if (std::isnan(value))
-            value = sinc_kernel(static_cast<double>(half) / kOversampling - kSincLength / 2.0, cutoff_);
+            value =
+                sinc_kernel(static_cast<double>(half) / kOversampling - kSincLength / 2.0, cutoff_);
         return value;
     }
 
@@ -82,8 +84,10 @@ double table_tap(SincTable& table, int k, TablePoint at) {
 class Frames {
 public:
     Frames(std::span<const float> values, std::uint16_t channels)
-        : values_(values), channels_(std::max<std::size_t>(channels, 1)),
-          full_(values.size() / channels_), count_((values.size() + channels_ - 1) / channels_) {}
+        : values_(values),
+          channels_(std::max<std::size_t>(channels, 1)),
+          full_(values.size() / channels_),
+          count_((values.size() + channels_ - 1) / channels_) {}
 
     std::size_t count() const { return count_; }
 
@@ -97,9 +101,11 @@ public:
         const std::size_t lo = below(0);
         const std::size_t hi = std::max(lo, below(static_cast<std::int64_t>(full_)));
         std::fill(out, out + lo, 0.0f);
-        if (hi > lo) mix(static_cast<std::size_t>(first + s * static_cast<std::int64_t>(lo)), step,
-                         hi - lo, out + lo);
-        for (std::size_t m = hi; m < n; ++m) out[m] = short_or_silent(first + s * static_cast<std::int64_t>(m));
+        if (hi > lo)
+            mix(static_cast<std::size_t>(first + s * static_cast<std::int64_t>(lo)), step, hi - lo,
+                out + lo);
+        for (std::size_t m = hi; m < n; ++m)
+            out[m] = short_or_silent(first + s * static_cast<std::int64_t>(m));
     }
 
 private:
@@ -150,11 +156,12 @@ std::vector<float> fresh_vector(std::size_t n) {
 
 class Plan {
 public:
-    Plan(std::uint32_t rate, SimdLevel level) : rate_(rate), dot_(dot_for(level)), tile_(tile_for(level)) {
+    Plan(std::uint32_t rate, SimdLevel level)
+        : rate_(rate), dot_(dot_for(level)), tile_(tile_for(level)) {
         const double ratio = static_cast<double>(kTargetRate) / rate;
         SincTable table(cutoff_for(ratio));
         const std::uint32_t g = std::gcd(rate, kTargetRate);
-        if (kTargetRate / g <= kMaxBlendedPhases) {
+        if (kTargetRate / g <= kMaxFilterPositions) {
             // Output p sits (p * rate) % 16000 / 16000 of an input frame past its last tap.
             plan_tiles(rate / g, kTargetRate / g, [&](std::size_t p, int k) {
                 return table_tap(table, k, table_point(p * rate % kTargetRate));
@@ -162,9 +169,8 @@ public:
         } else {
             phases_.assign((kOversampling + 1) * kSincLength, 0.0f);
             for (int p = 0; p <= kOversampling; ++p)
-                for (int k = 0; k < kSincLength; ++k) {
+                for (int k = 0; k < kSincLength; ++k)
                     phases_[p * kSincLength + k] = static_cast<float>(table(k * kOversampling + p));
-                }
         }
     }
 
@@ -317,8 +323,8 @@ std::vector<float> mix_and_resample_to_16k(std::span<const float> interleaved,
     if (rate == 0) throw std::invalid_argument("cannot resample from a sample rate of 0 Hz");
     if (rate == kTargetRate) return mix_to_mono(interleaved, channels);
     const Frames in(interleaved, channels);
-    const std::size_t frames = static_cast<std::size_t>(
-        static_cast<unsigned __int128>(in.count()) * kTargetRate / rate);
+    const std::size_t frames =
+        static_cast<std::size_t>(static_cast<unsigned __int128>(in.count()) * kTargetRate / rate);
     if (frames == 0) return {};
     auto out = fresh_vector(frames);
     const Plan plan(rate, level);
@@ -341,8 +347,8 @@ std::vector<float> mix_and_resample_to_16k(std::span<const float> interleaved,
     return out;
 }
 
-std::vector<float> resample_to_16k(std::span<const float> mono, std::uint32_t rate,
-                                   SimdLevel level, unsigned threads) {
+std::vector<float> resample_to_16k(std::span<const float> mono, std::uint32_t rate, SimdLevel level,
+                                   unsigned threads) {
     return mix_and_resample_to_16k(mono, 1, rate, level, threads);
 }
 

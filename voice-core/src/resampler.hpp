@@ -1,5 +1,5 @@
 #pragma once
-// Band-limited sinc resampling of a whole mono recording to 16 kHz in one pass.
+// Band-limited sinc resampling of a whole recording to 16 kHz mono in one pass.
 //
 // The filter: 256 taps of a windowed sinc (Blackman-Harris squared), tabulated 256 times
 // per input sample and read between table points by linear interpolation; the cutoff is
@@ -7,14 +7,17 @@
 // j * rate / 16000, delayed by half the filter (128 input frames); nothing is padded or
 // trimmed, so the output holds floor(frames * 16000 / rate) frames.
 //
-// Rates whose ratio to 16000 is L/M in lowest terms with L up to 2048 (all the usual
-// ones) have L distinct output positions, each with its own filter computed once; outputs
-// L apart share it and sit M input frames apart. The input is gathered block by block
-// into M interleaved-out streams, so for each tap a vector of consecutive same-position
-// outputs reads consecutive floats: one broadcast tap, one load and one FMA per 8
-// outputs, no horizontal sums. Stereo is mixed while gathering, so no mono copy of the
-// whole recording is made. Other rates blend two table phases per output, each a dot
-// product. The vector unit (AVX2+FMA, SSE, or none) is chosen at run time.
+// When 16000 / rate is L / M in lowest terms with L up to 2048 (all the usual rates),
+// there are L distinct output positions, each with its own filter computed once; outputs
+// L apart share a filter and read input M frames further on. The input is gathered block
+// by block into M streams (frames r, r + M, r + 2M, ...), so one tap of consecutive
+// outputs that share a filter reads consecutive floats: the tap is broadcast over a
+// vector of outputs, with no horizontal sums, and two filters run together so every
+// input load feeds two FMAs. Each output adds its taps from both ends inwards, the large
+// centre taps last, which rounds the least. Several channels are mixed while gathering,
+// so no mono copy of the whole recording is made. Other rates blend two table phases
+// per output, each a 256-tap dot product. The vector unit (AVX2+FMA, SSE, or none) is
+// chosen at run time.
 #include <cstdint>
 #include <span>
 #include <string>

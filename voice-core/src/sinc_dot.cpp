@@ -20,8 +20,7 @@ float dot_scalar(const float* x, const float* taps) {
     return (s0 + s1) + (s2 + s3);
 }
 
-void tile_scalar(const float* x, const float* taps, const std::int32_t* at, int n,
-                 float* out) {
+void tile_scalar(const float* x, const float* taps, const std::int32_t* at, int n, float* out) {
     constexpr int width = 8;
     float a[width] = {}, b[width] = {};
     for (int e = 0; e < n / 2; ++e, taps += 4) {
@@ -108,8 +107,7 @@ __attribute__((target("sse2"))) void tile_sse(const float* x, const float* taps,
 // the loads (the limit, not the FMAs, with one phase) drop to under one per FMA.
 __attribute__((target("avx2,fma"))) void tile_avx2(const float* x, const float* taps,
                                                    const std::int32_t* at, int n, float* out) {
-    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0,
-           b3 = a0;
+    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
     for (int e = 0; e < n / 2; ++e, taps += 4) {
         const float* ends[2] = {x + at[e], x + at[n - 1 - e]};
 #pragma GCC unroll 2

@@ -79,13 +79,15 @@ TEST(Resampler, MixingWhileResamplingGivesExactlyWhatMixingFirstGives) {
             for (auto& v : in) v = noise(random);
             const auto mixed_first = resample_to_16k(mix_to_mono(in, channels), rate);
             for (const unsigned threads : {1u, 3u}) {
-                const auto got = mix_and_resample_to_16k(in, channels, rate, detect_simd(), threads);
-                EXPECT_TRUE(got == mixed_first) << channels << " channels, " << rate << " Hz, "
-                                                << threads << " threads";
+                const auto got =
+                    mix_and_resample_to_16k(in, channels, rate, detect_simd(), threads);
+                EXPECT_TRUE(got == mixed_first)
+                    << channels << " channels, " << rate << " Hz, " << threads << " threads";
             }
         }
         const std::vector<float> at_16k(4001 * channels, 0.25f);
-        EXPECT_TRUE(mix_and_resample_to_16k(at_16k, channels, 16000) == mix_to_mono(at_16k, channels));
+        EXPECT_TRUE(mix_and_resample_to_16k(at_16k, channels, 16000) ==
+                    mix_to_mono(at_16k, channels));
     }
 }
 
