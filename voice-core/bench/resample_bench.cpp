@@ -115,8 +115,9 @@ void resampling(std::uint32_t rate, double seconds) {
     std::printf("\n%u Hz stereo, %.0f s -> 16 kHz mono (mix included), best of 3\n", rate, seconds);
     std::vector<float> ours;
     double ours_1 = 0;
-    for (const auto level : {SimdLevel::Avx2, SimdLevel::Sse, SimdLevel::Scalar}) {
-        if (level == SimdLevel::Avx2 && detect_simd() != SimdLevel::Avx2) continue;
+    for (const auto level :
+         {SimdLevel::Avx512, SimdLevel::Avx2, SimdLevel::Sse, SimdLevel::Scalar}) {
+        if (level > detect_simd()) continue;
         for (unsigned threads : {1u, 2u}) {
             if (level == SimdLevel::Scalar && threads == 2) continue;
             const double t = best_seconds(level == SimdLevel::Scalar ? 1 : 3, [&] {

@@ -232,7 +232,7 @@ public:
     }
 
 private:
-    static constexpr int kMaxTileWidth = 32;
+    static constexpr int kMaxTileWidth = 64;
     // Input floats per block: each block is gathered once and read by every phase, so it
     // is sized to stay in the L1/L2 caches.
     static constexpr std::size_t kBlockFloats = 8192;
@@ -361,6 +361,7 @@ std::vector<float> mix_to_mono(std::span<const float> interleaved, std::uint16_t
 
 const char* simd_name(SimdLevel level) {
     switch (level) {
+        case SimdLevel::Avx512: return "avx512";
         case SimdLevel::Avx2: return "avx2";
         case SimdLevel::Sse: return "sse";
         case SimdLevel::Scalar: break;

@@ -16,8 +16,8 @@
 // input load feeds two FMAs. Each output adds its taps from both ends inwards, the large
 // centre taps last, which rounds the least. Several channels are mixed while gathering,
 // so no mono copy of the whole recording is made. Other rates blend two table phases
-// per output, each a 256-tap dot product. The vector unit (AVX2+FMA, SSE, or none) is
-// chosen at run time.
+// per output, each a 256-tap dot product. The vector unit (AVX-512, AVX2+FMA, SSE, or
+// none) is chosen at run time.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -30,7 +30,7 @@ inline constexpr int kSincLength = 256;
 inline constexpr int kOversampling = 256;
 inline constexpr double kCutoff = 0.95;
 
-enum class SimdLevel { Scalar, Sse, Avx2 };
+enum class SimdLevel { Scalar, Sse, Avx2, Avx512 };
 
 // The best level this processor runs.
 SimdLevel detect_simd();

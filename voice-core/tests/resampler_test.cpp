@@ -44,7 +44,8 @@ TEST(Resampler, EveryVectorUnitMatchesThePlainFilterToMinus120Decibels) {
     // Rates with one filter per output position (44056 has 2000 of them), and one (44099,
     // 16000 positions) that blends two table phases per output.
     const std::uint32_t rates[] = {44100, 48000, 96000, 8000, 22050, 11025, 44056, 44099};
-    const SimdLevel levels[] = {SimdLevel::Scalar, SimdLevel::Sse, SimdLevel::Avx2};
+    const SimdLevel levels[] = {SimdLevel::Scalar, SimdLevel::Sse, SimdLevel::Avx2,
+                                SimdLevel::Avx512};
     std::mt19937 random(7);
     std::normal_distribution<float> noise(0.0f, 0.2f);
     for (const auto rate : rates) {
