@@ -181,7 +181,8 @@ public:
         const std::size_t width = static_cast<std::size_t>(tile_.width);
         const std::size_t per_block = width * tiles_per_block_;
         std::vector<float> block(step_ * block_width_);
-        float tile[2 * kMaxTileWidth];
+        float tile[kMaxTileOutputs];
+        const std::size_t group = static_cast<std::size_t>(tile_.phases);
         for (std::size_t i0 = from / period_; i0 * period_ < to; i0 += per_block) {
             // Stream r holds input frames first + r, first + r + step_, ...: the frames
             // that one tap of consecutive outputs of one phase reads.
@@ -193,17 +194,17 @@ public:
                 const float* x = block.data() + (i - i0);
                 const std::size_t j0 = i * period_;
                 const bool whole = j0 >= from && j0 + width * period_ <= to;
-                for (std::size_t p = 0; p < period_; p += 2) {
-                    tile_.run(x, taps_.data() + p * pair_length_, reads_.data() + first_frame_[p],
-                              static_cast<int>(pair_length_), tile);
-                    for (std::size_t half = 0; half < 2; ++half) {
-                        float* o = out + j0 + p + half;
-                        const float* y = tile + half * width;
+                for (std::size_t p = 0; p < period_; p += group) {
+                    tile_.run(x, taps_.data() + p * group_length_, reads_.data() + first_frame_[p],
+                              static_cast<int>(group_length_), tile);
+                    for (std::size_t g = 0; g < group; ++g) {
+                        float* o = out + j0 + p + g;
+                        const float* y = tile + g * width;
                         if (whole) {
                             for (std::size_t t = 0; t < width; ++t) o[t * period_] = y[t];
                             continue;
                         }
-                        for (std::size_t t = 0, j = j0 + p + half; t < width; ++t, j += period_)
+                        for (std::size_t t = 0, j = j0 + p + g; t < width; ++t, j += period_)
                             if (j >= from && j < to) out[j] = y[t];
                     }
                 }
@@ -232,49 +233,46 @@ public:
     }
 
 private:
-    static constexpr int kMaxTileWidth = 64;
+    static constexpr int kMaxTileOutputs = 128;
     // Input floats per block: each block is gathered once and read by every phase, so it
     // is sized to stay in the L1/L2 caches.
     static constexpr std::size_t kBlockFloats = 8192;
 
     // Output j = p + period * i (phase p) reads input frames from step * i + first_frame_[p]
     // - 255 on. With the input split into `step` streams, consecutive outputs of one phase
-    // read consecutive floats of a stream at every tap. Phases go in pairs that share
-    // their loads, so an odd period is doubled (outputs twice as far apart share a filter
-    // too).
+    // read consecutive floats of a stream at every tap. Phases go in groups (the tile
+    // kernel's) that share their loads, so the period is multiplied up to a multiple of
+    // the group (outputs several periods apart share a filter too).
     template <typename Tap>
     void plan_tiles(std::uint32_t step, std::uint32_t period, Tap tap) {
-        const std::uint32_t twice = period % 2 + 1;
-        step_ = step * twice;
-        period_ = period * twice;
-        // The second phase of a pair starts at most `spread` frames after the first.
-        const std::size_t spread = (step_ + period_ - 1) / period_;
-        pair_length_ = (kSincLength + spread + 1) / 2 * 2;
-        tiles_per_block_ = std::max<std::size_t>(1, kBlockFloats / (step_ * tile_.width));
+        const auto group = static_cast<std::uint32_t>(tile_.phases);
+        const std::uint32_t times = group / std::gcd(period, group);
+        step_ = step * times;
+        period_ = period * times;
+        // The last phase of a group starts at most `spread` frames after the first.
+        const std::size_t spread = ((group - 1) * step_ + period_ - 1) / period_;
+        group_length_ = (kSincLength + spread + 1) / 2 * 2;
+        const std::size_t width = static_cast<std::size_t>(tile_.width);
+        tiles_per_block_ = std::max<std::size_t>(1, kBlockFloats / (step_ * width));
         // Where in the block frame s past the block's first frame sits.
-        reads_.resize(step_ - 1 + pair_length_);
-        block_width_ = tiles_per_block_ * tile_.width + (reads_.size() - 1) / step_;
+        reads_.resize(step_ - 1 + group_length_);
+        block_width_ = tiles_per_block_ * width + (reads_.size() - 1) / step_;
         for (std::size_t s = 0; s < reads_.size(); ++s)
             reads_[s] = static_cast<std::int32_t>((s % step_) * block_width_ + s / step_);
         first_frame_.resize(period_);
         for (std::size_t p = 0; p < period_; ++p) first_frame_[p] = p * step_ / period_;
-        taps_.resize(period_ * pair_length_);
-        for (std::size_t p = 0; p < period_; p += 2) {
-            const std::size_t lag = first_frame_[p + 1] - first_frame_[p];
-            // Phase p's tap k reads the pair's frame k, phase p + 1's frame k + lag.
-            const auto pair_tap = [&](std::size_t phase, std::size_t s) {
-                const std::size_t skip = (phase - p) * lag;
-                if (s < skip || s - skip >= kSincLength) return 0.0f;
-                return static_cast<float>(tap(phase, static_cast<int>(s - skip)));
+        taps_.resize(period_ * group_length_);
+        for (std::size_t p = 0; p < period_; p += group) {
+            // Phase p + g's tap k reads the group's frame k + its lag behind phase p.
+            const auto group_tap = [&](std::size_t g, std::size_t s) {
+                const std::size_t lag = first_frame_[p + g] - first_frame_[p];
+                if (s < lag || s - lag >= kSincLength) return 0.0f;
+                return static_cast<float>(tap(p + g, static_cast<int>(s - lag)));
             };
-            float* visit = taps_.data() + p * pair_length_;
-            for (std::size_t e = 0; e < pair_length_ / 2; ++e, visit += 4) {
-                const std::size_t lo = e, hi = pair_length_ - 1 - e;
-                visit[0] = pair_tap(p, lo);
-                visit[1] = pair_tap(p + 1, lo);
-                visit[2] = pair_tap(p, hi);
-                visit[3] = pair_tap(p + 1, hi);
-            }
+            float* visit = taps_.data() + p * group_length_;
+            for (std::size_t e = 0; e < group_length_ / 2; ++e)
+                for (const std::size_t s : {e, group_length_ - 1 - e})
+                    for (std::size_t g = 0; g < group; ++g) *visit++ = group_tap(g, s);
         }
     }
 
@@ -284,7 +282,7 @@ private:
     DotFn dot_;
     TileKernel tile_;
     // Tiled: one filter per distinct output position, `period_` of them.
-    std::size_t step_ = 0, period_ = 0, pair_length_ = 0, tiles_per_block_ = 0, block_width_ = 0;
+    std::size_t step_ = 0, period_ = 0, group_length_ = 0, tiles_per_block_ = 0, block_width_ = 0;
     std::vector<float> taps_;
     std::vector<std::int32_t> reads_;
     std::vector<std::size_t> first_frame_;

@@ -137,37 +137,39 @@ __attribute__((target("avx2,fma"))) void tile_avx2(const float* x, const float* 
     _mm256_storeu_ps(out + 56, b3);
 }
 
-// As tile_avx2, sixteen lanes wide.
+// As tile_avx2, sixteen lanes wide and four phases at a time: two vectors per phase keep
+// a tile's input (32 floats from each of some 260 streams) within the L1 cache even when
+// the streams are many.
 __attribute__((target("avx512f"))) void tile_avx512(const float* x, const float* taps,
                                                     const std::int32_t* at, int n, float* out) {
-    __m512 a0 = _mm512_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
-    for (int e = 0; e < n / 2; ++e, taps += 4) {
+    __m512 a0 = _mm512_setzero_ps(), a1 = a0, b0 = a0, b1 = a0, c0 = a0, c1 = a0, d0 = a0, d1 = a0;
+    for (int e = 0; e < n / 2; ++e, taps += 8) {
         const float* ends[2] = {x + at[e], x + at[n - 1 - e]};
 #pragma GCC unroll 2
         for (int end = 0; end < 2; ++end) {
             const float* in = ends[end];
-            const __m512 ha = _mm512_set1_ps(taps[2 * end]);
-            const __m512 hb = _mm512_set1_ps(taps[2 * end + 1]);
-            const __m512 x0 = _mm512_loadu_ps(in), x1 = _mm512_loadu_ps(in + 16),
-                         x2 = _mm512_loadu_ps(in + 32), x3 = _mm512_loadu_ps(in + 48);
+            const float* h = taps + 4 * end;
+            const __m512 x0 = _mm512_loadu_ps(in), x1 = _mm512_loadu_ps(in + 16);
+            const __m512 ha = _mm512_set1_ps(h[0]), hb = _mm512_set1_ps(h[1]),
+                         hc = _mm512_set1_ps(h[2]), hd = _mm512_set1_ps(h[3]);
             a0 = _mm512_fmadd_ps(ha, x0, a0);
             a1 = _mm512_fmadd_ps(ha, x1, a1);
-            a2 = _mm512_fmadd_ps(ha, x2, a2);
-            a3 = _mm512_fmadd_ps(ha, x3, a3);
             b0 = _mm512_fmadd_ps(hb, x0, b0);
             b1 = _mm512_fmadd_ps(hb, x1, b1);
-            b2 = _mm512_fmadd_ps(hb, x2, b2);
-            b3 = _mm512_fmadd_ps(hb, x3, b3);
+            c0 = _mm512_fmadd_ps(hc, x0, c0);
+            c1 = _mm512_fmadd_ps(hc, x1, c1);
+            d0 = _mm512_fmadd_ps(hd, x0, d0);
+            d1 = _mm512_fmadd_ps(hd, x1, d1);
         }
     }
     _mm512_storeu_ps(out, a0);
     _mm512_storeu_ps(out + 16, a1);
-    _mm512_storeu_ps(out + 32, a2);
-    _mm512_storeu_ps(out + 48, a3);
-    _mm512_storeu_ps(out + 64, b0);
-    _mm512_storeu_ps(out + 80, b1);
-    _mm512_storeu_ps(out + 96, b2);
-    _mm512_storeu_ps(out + 112, b3);
+    _mm512_storeu_ps(out + 32, b0);
+    _mm512_storeu_ps(out + 48, b1);
+    _mm512_storeu_ps(out + 64, c0);
+    _mm512_storeu_ps(out + 80, c1);
+    _mm512_storeu_ps(out + 96, d0);
+    _mm512_storeu_ps(out + 112, d1);
 }
 #endif
 
@@ -199,13 +201,13 @@ DotFn dot_for(SimdLevel level) {
 TileKernel tile_for(SimdLevel level) {
 #ifdef TARSEL_X86
     const SimdLevel best = detect_simd();
-    if (level == SimdLevel::Avx512 && best == SimdLevel::Avx512) return {tile_avx512, 64};
-    if (level >= SimdLevel::Avx2 && best >= SimdLevel::Avx2) return {tile_avx2, 32};
-    if (level != SimdLevel::Scalar && best != SimdLevel::Scalar) return {tile_sse, 16};
+    if (level == SimdLevel::Avx512 && best == SimdLevel::Avx512) return {tile_avx512, 32, 4};
+    if (level >= SimdLevel::Avx2 && best >= SimdLevel::Avx2) return {tile_avx2, 32, 2};
+    if (level != SimdLevel::Scalar && best != SimdLevel::Scalar) return {tile_sse, 16, 2};
 #else
     (void)level;
 #endif
-    return {tile_scalar, 8};
+    return {tile_scalar, 8, 2};
 }
 
 }  // namespace tarsel::voice

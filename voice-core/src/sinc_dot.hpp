@@ -12,19 +12,20 @@ namespace tarsel::voice {
 using DotFn = float (*)(const float* x, const float* taps);
 DotFn dot_for(SimdLevel level);
 
-// Two filter phases over a tile of `width` consecutive outputs each. The input sits in `x`
-// so that output t of either phase reads frame s (counted from the first frame the pair
-// reads) at x[at[s] + t]: one load then serves both phases, and one broadcast tap a whole
-// vector of outputs, with no horizontal sum at the end. The pair reads frames 0 .. n - 1
-// (n even), visited from both ends inwards, so each output adds its small tail taps first
-// and its large centre taps last, which rounds the least; `taps` holds, per visit, the
-// taps of the first and the second phase at the low end, then at the high end (zero where
-// a phase does not reach). `out` receives the first phase's tile, then the second's.
+// A group of filter phases (two or four) over a tile of `width` consecutive outputs each.
+// The input sits in `x` so that output t of any phase of the group reads frame s (counted
+// from the first frame the group reads) at x[at[s] + t]: one load then serves every phase,
+// and one broadcast tap a whole vector of outputs, with no horizontal sum at the end. The
+// group reads frames 0 .. n - 1 (n even), visited from both ends inwards, so each output
+// adds its small tail taps first and its large centre taps last, which rounds the least.
+// `taps` holds, per visit, each phase's tap at the low end, then at the high end (zero
+// where a phase does not reach). `out` receives the phases' tiles one after another.
 using TileFn = void (*)(const float* x, const float* taps, const std::int32_t* at, int n,
                         float* out);
 struct TileKernel {
     TileFn run;
-    int width;  // outputs per phase per tile
+    int width;   // outputs per phase per tile
+    int phases;  // phases per group
 };
 TileKernel tile_for(SimdLevel level);
 
