@@ -98,10 +98,6 @@ public:
         if (n > 0 && first >= 0 &&
             first + s * static_cast<std::int64_t>(n - 1) < static_cast<std::int64_t>(full_))
             return mix(static_cast<std::size_t>(first), step, n, out);
-        // Inside the recording (all but the first and last blocks): no divisions.
-        if (n > 0 && first >= 0 &&
-            first + s * static_cast<std::int64_t>(n - 1) < static_cast<std::int64_t>(full_))
-            return mix(static_cast<std::size_t>(first), step, n, out);
         const auto below = [&](std::int64_t end) {  // how many of them come before frame `end`
             if (end <= first) return std::size_t{0};
             return std::min(n, static_cast<std::size_t>((end - first + s - 1) / s));
@@ -195,15 +191,9 @@ public:
             // Stream r holds input frames first + r, first + r + step_, ...: the frames
             // that one tap of consecutive outputs of one phase reads.
             const std::int64_t first = static_cast<std::int64_t>(i0 * step_) - (kSincLength - 1);
-            // A few columns at a time, so that the input they read stays in the L1 cache
-            // from one stream to the next.
-            for (std::size_t m = 0; m < block_width_; m += gather_columns_) {
-                const std::size_t n = std::min(gather_columns_, block_width_ - m);
-                const std::int64_t at = first + static_cast<std::int64_t>(m * step_);
-                for (std::size_t r = 0; r < step_; ++r)
-                    in.gather(at + static_cast<std::int64_t>(r), step_, n,
-                              block.data() + r * block_width_ + m);
-            }
+            for (std::size_t r = 0; r < step_; ++r)
+                in.gather(first + static_cast<std::int64_t>(r), step_, block_width_,
+                          block.data() + r * block_width_);
             for (std::size_t i = i0; i < i0 + per_block && i * period_ < to; i += width) {
                 const float* x = block.data() + (i - i0);
                 const std::size_t j0 = i * period_;
@@ -251,8 +241,6 @@ private:
     // Input floats per block: each block is gathered once and read by every phase, so it
     // is sized to stay in the L1/L2 caches.
     static constexpr std::size_t kBlockFloats = 8192;
-    // Input frames a block is gathered from at a time.
-    static constexpr std::size_t kGatherFrames = 1024;
 
     // Output j = p + period * i (phase p) reads input frames from step * i + first_frame_[p]
     // - 255 on. With the input split into `step` streams, consecutive outputs of one phase
@@ -273,7 +261,6 @@ private:
         // Where in the block frame s past the block's first frame sits.
         reads_.resize(step_ - 1 + group_length_);
         block_width_ = tiles_per_block_ * width + (reads_.size() - 1) / step_;
-        gather_columns_ = std::max<std::size_t>(8, kGatherFrames / step_);
         for (std::size_t s = 0; s < reads_.size(); ++s)
             reads_[s] = static_cast<std::int32_t>((s % step_) * block_width_ + s / step_);
         first_frame_.resize(period_);
@@ -299,8 +286,7 @@ private:
     DotFn dot_;
     TileKernel tile_;
     // Tiled: one filter per distinct output position, `period_` of them.
-    std::size_t step_ = 0, period_ = 0, group_length_ = 0, tiles_per_block_ = 0, block_width_ = 0,
-                gather_columns_ = 0;
+    std::size_t step_ = 0, period_ = 0, group_length_ = 0, tiles_per_block_ = 0, block_width_ = 0;
     std::vector<float> taps_;
     std::vector<std::int32_t> reads_;
     std::vector<std::size_t> first_frame_;
