@@ -21,6 +21,9 @@ constexpr int kTableLength = kSincLength * kOversampling + 1;
 // Above this many distinct output positions per period, blending two table phases per
 // output is cheaper than building (and walking) one filter per position.
 constexpr std::uint32_t kMaxFilterPositions = 2048;
+// Filtering by tiles gathers the input into as many streams as input frames per period:
+// past this many, a block outgrows the caches (and at absurd rates, memory).
+constexpr std::uint32_t kMaxStreams = 16384;
 // Recordings shorter than this many output frames are not worth a second thread.
 constexpr std::size_t kMinFramesPerThread = 16000;
 
@@ -165,7 +168,7 @@ public:
         const double ratio = static_cast<double>(kTargetRate) / rate;
         SincTable table(cutoff_for(ratio));
         const std::uint32_t g = std::gcd(rate, kTargetRate);
-        if (kTargetRate / g <= kMaxFilterPositions) {
+        if (kTargetRate / g <= kMaxFilterPositions && rate / g <= kMaxStreams) {
             // Output p sits (p * rate) % 16000 / 16000 of an input frame past its last tap.
             plan_tiles(rate / g, kTargetRate / g, [&](std::size_t p, int k) {
                 return table_tap(table, k, table_point(p * rate % kTargetRate));
@@ -184,9 +187,8 @@ public:
     void run_tiles(const Frames& in, float* out, std::size_t from, std::size_t to) const {
         const std::size_t width = static_cast<std::size_t>(tile_.width);
         const std::size_t per_block = width * tiles_per_block_;
-        std::vector<float> block(step_ * block_width_);
-        float tile[kMaxTileOutputs];
         const std::size_t group = static_cast<std::size_t>(tile_.phases);
+        std::vector<float> block(step_ * block_width_), tile(width * group);
         for (std::size_t i0 = from / period_; i0 * period_ < to; i0 += per_block) {
             // Stream r holds input frames first + r, first + r + step_, ...: the frames
             // that one tap of consecutive outputs of one phase reads.
@@ -200,10 +202,10 @@ public:
                 const bool whole = j0 >= from && j0 + width * period_ <= to;
                 for (std::size_t p = 0; p < period_; p += group) {
                     tile_.run(x, taps_.data() + p * group_length_, reads_.data() + first_frame_[p],
-                              static_cast<int>(group_length_), tile);
+                              static_cast<int>(group_length_), tile.data());
                     for (std::size_t g = 0; g < group; ++g) {
                         float* o = out + j0 + p + g;
-                        const float* y = tile + g * width;
+                        const float* y = tile.data() + g * width;
                         if (whole) {
                             for (std::size_t t = 0; t < width; ++t) o[t * period_] = y[t];
                             continue;
@@ -237,7 +239,6 @@ public:
     }
 
 private:
-    static constexpr int kMaxTileOutputs = 128;
     // Input floats per block: each block is gathered once and read by every phase, so it
     // is sized to stay in the L1/L2 caches.
     static constexpr std::size_t kBlockFloats = 8192;

@@ -135,7 +135,7 @@ TEST(Resampler, OutputLengthFollowsTheRateAndTheFilterDelaysByHalfItsLength) {
     };
     const Case cases[] = {{48000, 48000, 16000}, {44100, 44100, 16000}, {44100, 100, 36},
                           {8000, 8000, 16000},   {96000, 2, 0},         {16000, 5, 5},
-                          {48000, 0, 0}};
+                          {48000, 0, 0},         {1999999000, 4000000, 32}};
     for (const auto& c : cases)
         EXPECT_EQ(resample_to_16k(std::vector<float>(c.in, 0.1f), c.rate).size(), c.out) << c.rate;
     // An impulse at input frame 0 comes out centred 128 input frames (at 48 kHz: 42.67
