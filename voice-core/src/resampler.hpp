@@ -7,17 +7,17 @@
 // j * rate / 16000, delayed by half the filter (128 input frames); nothing is padded or
 // trimmed, so the output holds floor(frames * 16000 / rate) frames.
 //
-// When 16000 / rate is L / M in lowest terms with L up to 2048 (all the usual rates),
-// there are L distinct output positions, each with its own filter computed once; outputs
-// L apart share a filter and read input M frames further on. The input is gathered block
-// by block into M streams (frames r, r + M, r + 2M, ...), so one tap of consecutive
-// outputs that share a filter reads consecutive floats: the tap is broadcast over a
-// vector of outputs, with no horizontal sums, and two or four filters run together so
-// every input load feeds as many FMAs. Each output adds its taps from both ends inwards, the large
-// centre taps last, which rounds the least. Several channels are mixed while gathering,
-// so no mono copy of the whole recording is made. Other rates blend two table phases
-// per output, each a 256-tap dot product. The vector unit (AVX-512, AVX2+FMA, SSE, or
-// none) is chosen at run time.
+// When 16000 / rate is L / M in lowest terms with L up to 2048 and M up to 16384 (all
+// the usual rates), there are L distinct output positions, each with its own filter
+// computed once; outputs L apart share a filter and read input M frames further on. The
+// input is gathered block by block into M streams (frames r, r + M, r + 2M, ...), so one
+// tap of consecutive outputs that share a filter reads consecutive floats: the tap is
+// broadcast over a vector of outputs, with no horizontal sums, and two or four filters
+// run together so every input load feeds as many FMAs. Each output adds its taps from
+// both ends inwards, the large centre taps last, which rounds the least. Several channels
+// are mixed while gathering, so no mono copy of the whole recording is made. Other rates
+// blend two table phases per output, each a 256-tap dot product. The vector unit
+// (AVX-512, AVX2+FMA, SSE, or none) is chosen at run time.
 #include <cstdint>
 #include <span>
 #include <string>
