@@ -337,7 +337,9 @@ std::vector<float> mix_and_resample_to_16k(std::span<const float> interleaved,
         });
         return out;
     }
-    const auto mono = mix_to_mono(interleaved, channels);
+    std::vector<float> mixed;
+    if (channels > 1) mixed = mix_to_mono(interleaved, channels);
+    const std::span<const float> mono = channels > 1 ? mixed : interleaved;
     // Zeros before the first frame, then enough of the input for every output whose taps
     // reach before it.
     std::vector<float> head(kSincLength - 1, 0.0f);
