@@ -115,6 +115,19 @@ public:
             out[m] = short_or_silent(first + s * static_cast<std::int64_t>(m));
     }
 
+    // Frames first .. first + streams * width - 1 dealt round `streams` rows of `width`
+    // (frame first + r + streams * m to rows[r * width + m]) by `deal`; false, doing
+    // nothing, unless `deal` exists, takes this many channels, and every frame is whole.
+    bool deal(DealFn deal, std::int64_t first, std::size_t streams, std::size_t width,
+              float* rows) const {
+        if (deal == nullptr || channels_ > 2 || first < 0 ||
+            first + static_cast<std::int64_t>(streams * width) > static_cast<std::int64_t>(full_))
+            return false;
+        deal(values_.data() + static_cast<std::size_t>(first) * channels_, channels_, streams,
+             width, rows);
+        return true;
+    }
+
 private:
     // `n` whole frames from `frame` on, `step` apart.
     void mix(std::size_t frame, std::size_t step, std::size_t n, float* out) const {
@@ -164,7 +177,7 @@ std::vector<float> fresh_vector(std::size_t n) {
 class Plan {
 public:
     Plan(std::uint32_t rate, SimdLevel level)
-        : rate_(rate), dot_(dot_for(level)), tile_(tile_for(level)) {
+        : rate_(rate), dot_(dot_for(level)), tile_(tile_for(level)), deal_(deal_for(level)) {
         const double ratio = static_cast<double>(kTargetRate) / rate;
         SincTable table(cutoff_for(ratio));
         const std::uint32_t g = std::gcd(rate, kTargetRate);
@@ -193,9 +206,10 @@ public:
             // Stream r holds input frames first + r, first + r + step_, ...: the frames
             // that one tap of consecutive outputs of one phase reads.
             const std::int64_t first = static_cast<std::int64_t>(i0 * step_) - (kSincLength - 1);
-            for (std::size_t r = 0; r < step_; ++r)
-                in.gather(first + static_cast<std::int64_t>(r), step_, block_width_,
-                          block.data() + r * block_width_);
+            if (!in.deal(deal_, first, step_, block_width_, block.data()))
+                for (std::size_t r = 0; r < step_; ++r)
+                    in.gather(first + static_cast<std::int64_t>(r), step_, block_width_,
+                              block.data() + r * block_width_);
             for (std::size_t i = i0; i < i0 + per_block && i * period_ < to; i += width) {
                 const float* x = block.data() + (i - i0);
                 const std::size_t j0 = i * period_;
@@ -286,6 +300,7 @@ private:
     std::uint32_t rate_;
     DotFn dot_;
     TileKernel tile_;
+    DealFn deal_;
     // Tiled: one filter per distinct output position, `period_` of them.
     std::size_t step_ = 0, period_ = 0, group_length_ = 0, tiles_per_block_ = 0, block_width_ = 0;
     std::vector<float> taps_;

@@ -171,6 +171,54 @@ __attribute__((target("avx512f"))) void tile_avx512(const float* x, const float*
     _mm512_storeu_ps(out + 96, d0);
     _mm512_storeu_ps(out + 112, d1);
 }
+
+// Eight frames from `f` on, mixed to mono: (left + right) * 0.5 for stereo.
+__attribute__((target("avx2"))) __m256 mono8(const float* f, std::size_t channels) {
+    if (channels == 1) return _mm256_loadu_ps(f);
+    // hadd pairs within 128-bit lanes: frames 0 1 4 5 | 2 3 6 7, put back in order.
+    const __m256 sums = _mm256_hadd_ps(_mm256_loadu_ps(f), _mm256_loadu_ps(f + 8));
+    return _mm256_mul_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(sums), 0xd8)),
+                         _mm256_set1_ps(0.5f));
+}
+
+// Eight rows of eight frames at a time, transposed in registers: the input is read in
+// order, and each row written eight floats at a time.
+__attribute__((target("avx2"))) void deal_avx2(const float* frames, std::size_t channels,
+                                               std::size_t streams, std::size_t width,
+                                               float* rows) {
+    const auto frame = [&](std::size_t r, std::size_t m) {
+        return frames + (r + streams * m) * channels;
+    };
+    const auto one = [&](std::size_t r, std::size_t m) {
+        const float* f = frame(r, m);
+        rows[r * width + m] = channels == 1 ? f[0] : (f[0] + f[1]) * 0.5f;
+    };
+    const std::size_t r8 = streams / 8 * 8, m8 = width / 8 * 8;
+    for (std::size_t m = 0; m < m8; m += 8) {
+        for (std::size_t r = 0; r < r8; r += 8) {
+            __m256 v[8];
+            for (int i = 0; i < 8; ++i) v[i] = mono8(frame(r, m + i), channels);
+            const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]),
+                         t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]),
+                         t4 = _mm256_unpacklo_ps(v[4], v[5]), t5 = _mm256_unpackhi_ps(v[4], v[5]),
+                         t6 = _mm256_unpacklo_ps(v[6], v[7]), t7 = _mm256_unpackhi_ps(v[6], v[7]);
+            const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xee),
+                         u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xee),
+                         u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xee),
+                         u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xee);
+            const __m256 c[8] = {
+                _mm256_permute2f128_ps(u0, u4, 0x20), _mm256_permute2f128_ps(u1, u5, 0x20),
+                _mm256_permute2f128_ps(u2, u6, 0x20), _mm256_permute2f128_ps(u3, u7, 0x20),
+                _mm256_permute2f128_ps(u0, u4, 0x31), _mm256_permute2f128_ps(u1, u5, 0x31),
+                _mm256_permute2f128_ps(u2, u6, 0x31), _mm256_permute2f128_ps(u3, u7, 0x31)};
+            for (int i = 0; i < 8; ++i) _mm256_storeu_ps(rows + (r + i) * width + m, c[i]);
+        }
+        for (std::size_t r = r8; r < streams; ++r)
+            for (std::size_t i = 0; i < 8; ++i) one(r, m + i);
+    }
+    for (std::size_t m = m8; m < width; ++m)
+        for (std::size_t r = 0; r < streams; ++r) one(r, m);
+}
 #endif
 
 }  // namespace
@@ -208,6 +256,15 @@ TileKernel tile_for(SimdLevel level) {
     (void)level;
 #endif
     return {tile_scalar, 8, 2};
+}
+
+DealFn deal_for(SimdLevel level) {
+#ifdef TARSEL_X86
+    if (level >= SimdLevel::Avx2 && detect_simd() >= SimdLevel::Avx2) return deal_avx2;
+#else
+    (void)level;
+#endif
+    return nullptr;
 }
 
 }  // namespace tarsel::voice

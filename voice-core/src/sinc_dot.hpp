@@ -29,6 +29,14 @@ struct TileKernel {
 };
 TileKernel tile_for(SimdLevel level);
 
+// Mono or stereo frames dealt round `streams` rows of `width`: frame r + streams * m of
+// `frames` (interleaved, `channels` values each, every one present) goes, averaged, to
+// rows[r * width + m], exactly as (left + right) * 0.5f. Null where the processor has no
+// fast way to do it.
+using DealFn = void (*)(const float* frames, std::size_t channels, std::size_t streams,
+                        std::size_t width, float* rows);
+DealFn deal_for(SimdLevel level);
+
 template <typename T>
 struct AlignedAllocator {
     using value_type = T;
