@@ -115,12 +115,13 @@ void resampling(std::uint32_t rate, double seconds) {
     std::printf("\n%u Hz stereo, %.0f s -> 16 kHz mono (mix included), best of 3\n", rate, seconds);
     std::vector<float> ours;
     double ours_1 = 0;
-    for (const auto level : {SimdLevel::Avx2, SimdLevel::Sse, SimdLevel::Scalar}) {
-        if (level == SimdLevel::Avx2 && detect_simd() != SimdLevel::Avx2) continue;
+    for (const auto level :
+         {SimdLevel::Avx512, SimdLevel::Avx2, SimdLevel::Sse, SimdLevel::Scalar}) {
+        if (level > detect_simd()) continue;
         for (unsigned threads : {1u, 2u}) {
             if (level == SimdLevel::Scalar && threads == 2) continue;
             const double t = best_seconds(level == SimdLevel::Scalar ? 1 : 3, [&] {
-                ours = resample_to_16k(mix_to_mono(stereo, 2), rate, level, threads);
+                ours = mix_and_resample_to_16k(stereo, 2, rate, level, threads);
             });
             if (level == detect_simd() && threads == 1) ours_1 = t;
             std::printf("  ours %-6s %u thread%s   %7.3f s  (%6.0fx real time)\n", simd_name(level),
@@ -142,7 +143,7 @@ void resampling(std::uint32_t rate, double seconds) {
     const std::vector<float> head(stereo.begin(), stereo.begin() + check);
     const auto mono = mix_to_mono(head, 2);
     const auto reference = tarsel::voice::test::reference_resample(mono, rate);
-    const auto fast = resample_to_16k(mono, rate);
+    const auto fast = mix_and_resample_to_16k(head, 2, rate);
     std::printf("  difference from the reference filter (first 20 s): %.1f dB\n",
                 difference_db(fast, reference));
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The inner loop of the resampler: a 256-tap dot product, in the widest vector unit the
-// processor has.
+// The inner loops of the resampler, in the widest vector unit the processor has.
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "resampler.hpp"
@@ -11,9 +11,31 @@ namespace tarsel::voice {
 // x: 256 input samples (any alignment); taps: 256 filter taps, 32-byte aligned.
 using DotFn = float (*)(const float* x, const float* taps);
 DotFn dot_for(SimdLevel level);
-// Four outputs that share one filter phase: each tap is loaded once for all four.
-using Dot4Fn = void (*)(const float* const x[4], const float* taps, float out[4]);
-Dot4Fn dot4_for(SimdLevel level);
+
+// A group of filter phases (two or four) over a tile of `width` consecutive outputs each.
+// The input sits in `x` so that output t of any phase of the group reads frame s (counted
+// from the first frame the group reads) at x[at[s] + t]: one load then serves every phase,
+// and one broadcast tap a whole vector of outputs, with no horizontal sum at the end. The
+// group reads frames 0 .. n - 1 (n even), visited from both ends inwards, so each output
+// adds its small tail taps first and its large centre taps last, which rounds the least.
+// `taps` holds, per visit, each phase's tap at the low end, then at the high end (zero
+// where a phase does not reach). `out` receives the phases' tiles one after another.
+using TileFn = void (*)(const float* x, const float* taps, const std::int32_t* at, int n,
+                        float* out);
+struct TileKernel {
+    TileFn run;
+    int width;   // outputs per phase per tile
+    int phases;  // phases per group
+};
+TileKernel tile_for(SimdLevel level);
+
+// Mono or stereo frames dealt round `streams` rows of `width`: frame r + streams * m of
+// `frames` (interleaved, `channels` values each, every one present) goes, averaged, to
+// rows[r * width + m], exactly as (left + right) * 0.5f. Null where the processor has no
+// fast way to do it.
+using DealFn = void (*)(const float* frames, std::size_t channels, std::size_t streams,
+                        std::size_t width, float* rows);
+DealFn deal_for(SimdLevel level);
 
 template <typename T>
 struct AlignedAllocator {

@@ -22,10 +22,10 @@ std::vector<float> VoiceState::stop(unsigned resample_threads) {
     const DeviceConfig config = capture->config();
     const auto recording = capture->recording();
     capture.reset();  // capture stops here, so no append races the copy
-    auto mono = mix_to_mono(recording->copy_samples(), config.channels);
-    if (config.rate == kTargetRate) return mono;
+    const auto samples = recording->copy_samples();
     try {
-        return resample_to_16k(mono, config.rate, detect_simd(), resample_threads);
+        return mix_and_resample_to_16k(samples, config.channels, config.rate, detect_simd(),
+                                       resample_threads);
     } catch (const std::exception& e) {
         throw shell::CommandError(e.what());
     }

@@ -41,15 +41,19 @@ double amplitude_at(std::span<const float> v, double hz) {
 double db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-20)); }
 
 TEST(Resampler, EveryVectorUnitMatchesThePlainFilterToMinus120Decibels) {
-    // Rates with one filter per position, and one (44056) that blends table phases.
-    const std::uint32_t rates[] = {44100, 48000, 96000, 8000, 22050, 11025, 44056};
-    const SimdLevel levels[] = {SimdLevel::Scalar, SimdLevel::Sse, SimdLevel::Avx2};
+    // Rates with one filter per output position (44056 has 2000 of them), and one (44099,
+    // 16000 positions) that blends two table phases per output.
+    const std::uint32_t rates[] = {44100, 48000, 96000, 8000, 22050, 11025, 44056, 44099};
+    const SimdLevel levels[] = {SimdLevel::Scalar, SimdLevel::Sse, SimdLevel::Avx2,
+                                SimdLevel::Avx512};
     std::mt19937 random(7);
     std::normal_distribution<float> noise(0.0f, 0.2f);
     for (const auto rate : rates) {
-        // Two tones and noise, 0.5 s, starting at once so the start-up path is covered.
-        auto input = tone(440, rate, rate / 2);
-        const auto high = tone(rate * 0.3, rate, rate / 2, 0.2);
+        // Two tones and noise, starting at once so the start-up path is covered; 2.3 s, so
+        // that three threads split it in two (mostly between two filter periods).
+        const std::size_t frames = rate * 23 / 10;
+        auto input = tone(440, rate, frames);
+        const auto high = tone(rate * 0.3, rate, frames, 0.2);
         for (std::size_t i = 0; i < input.size(); ++i) input[i] += high[i] + noise(random);
         const auto expected = test::reference_resample(input, rate);
         for (const auto level : levels) {
@@ -62,6 +66,29 @@ TEST(Resampler, EveryVectorUnitMatchesThePlainFilterToMinus120Decibels) {
                     << rate << " Hz, " << simd_name(level) << ", " << threads << " threads";
             }
         }
+    }
+}
+
+TEST(Resampler, MixingWhileResamplingGivesExactlyWhatMixingFirstGives) {
+    std::mt19937 random(3);
+    std::normal_distribution<float> noise(0.0f, 0.3f);
+    for (const std::uint16_t channels : {1, 2, 3}) {
+        // Rates on both filter paths, 2.3 s (so three threads split it in two), and a
+        // final frame short of channels - 1 values (read only when upsampling).
+        for (const std::uint32_t rate : {48000u, 44100u, 8000u, 44099u}) {
+            std::vector<float> in(rate * 23 / 10 * channels + channels - 1);
+            for (auto& v : in) v = noise(random);
+            const auto mixed_first = resample_to_16k(mix_to_mono(in, channels), rate);
+            for (const unsigned threads : {1u, 3u}) {
+                const auto got =
+                    mix_and_resample_to_16k(in, channels, rate, detect_simd(), threads);
+                EXPECT_TRUE(got == mixed_first)
+                    << channels << " channels, " << rate << " Hz, " << threads << " threads";
+            }
+        }
+        const std::vector<float> at_16k(4001 * channels, 0.25f);
+        EXPECT_TRUE(mix_and_resample_to_16k(at_16k, channels, 16000) ==
+                    mix_to_mono(at_16k, channels));
     }
 }
 
@@ -108,7 +135,7 @@ TEST(Resampler, OutputLengthFollowsTheRateAndTheFilterDelaysByHalfItsLength) {
     };
     const Case cases[] = {{48000, 48000, 16000}, {44100, 44100, 16000}, {44100, 100, 36},
                           {8000, 8000, 16000},   {96000, 2, 0},         {16000, 5, 5},
-                          {48000, 0, 0}};
+                          {48000, 0, 0},         {1999999000, 4000000, 32}};
     for (const auto& c : cases)
         EXPECT_EQ(resample_to_16k(std::vector<float>(c.in, 0.1f), c.rate).size(), c.out) << c.rate;
     // An impulse at input frame 0 comes out centred 128 input frames (at 48 kHz: 42.67
