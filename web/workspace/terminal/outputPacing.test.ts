@@ -7,6 +7,7 @@ const bytesOf = (n: number, fill = 0x61) => new Uint8Array(n).fill(fill);
 
 /** A terminal that records writes and holds their callbacks until `ack`. */
 function setup(priority: OutputPriority, typing = true) {
+  const echo = { awaiting: false, noted: 0 };
   const writes: (string | Uint8Array)[] = [];
   const callbacks: (() => void)[] = [];
   const reading: string[] = [];
@@ -25,7 +26,7 @@ function setup(priority: OutputPriority, typing = true) {
       setReadCap: (bytes) => caps.push(bytes),
     },
     () => current,
-    () => typing,
+    { typing: () => typing, awaitingEcho: () => echo.awaiting, noteEcho: () => echo.noted++ },
   );
   return {
     pacer,
@@ -36,6 +37,7 @@ function setup(priority: OutputPriority, typing = true) {
       for (const callback of callbacks.splice(0)) callback();
     },
     become: (next: OutputPriority) => (current = next),
+    echo,
   };
 }
 
@@ -60,6 +62,21 @@ describe("output pacing", () => {
     }
     const written = t.writes.map((w) => new TextDecoder().decode(w as Uint8Array));
     expect(written).toEqual(ms > 0 ? ["abc"] : ["a", "bc"]);
+  });
+
+  it("holds a batch that falls due while a key's echo is on its way, and tells when the focused pane writes", async () => {
+    const waiting = setup("background");
+    waiting.pacer.show("flood");
+    waiting.echo.awaiting = true;
+    await vi.advanceTimersByTimeAsync(300);
+    expect(waiting.writes).toEqual([]);
+    waiting.echo.awaiting = false;
+    await vi.advanceTimersByTimeAsync(10);
+    expect(waiting.writes).toEqual(["flood"]);
+
+    const focused = setup("focused");
+    focused.pacer.show("echo");
+    expect([focused.writes, focused.echo.noted]).toEqual([["echo"], 1]);
   });
 
   it("writes what a pane held at once, in order, when it comes into focus", () => {

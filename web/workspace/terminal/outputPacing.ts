@@ -9,8 +9,11 @@
 //   written, so a flood elsewhere gets a trickle of the bridge and the page, the echo of
 //   each key is not queued behind it, and the program behind it waits on its writes as it
 //   would on a slow terminal;
+// - right after a key, a batch that falls due waits (at most 100 ms) until the focused
+//   pane has drawn the key's echo, so the echo's frame is not also theirs;
 // - reading pauses while more than 1 MiB is held or written but not yet taken in by the
 //   terminal (its write callbacks, asked for every ~128 KiB), and resumes at 256 KiB.
+import type { TypingSignals } from "./inputActivity";
 import type { PtyChunk } from "./ptyClient";
 
 export type OutputPriority = "focused" | "background" | "hidden";
@@ -21,6 +24,9 @@ const FLUSH_MS: Record<Exclude<OutputPriority, "focused">, number> = {
 };
 /** While the user types, other visible panes draw less often: each of their frames delays the echo. */
 const TYPING_FLUSH_MS = 200;
+/** How often a batch held for an echo looks again. */
+const ECHO_RETRY_MS = 8;
+const AS_IF_TYPING: TypingSignals = { typing: () => true };
 const READ_CAP: Record<Exclude<OutputPriority, "focused">, number> = {
   background: 64 * 1024,
   hidden: 256 * 1024,
@@ -88,18 +94,19 @@ export class OutputPacer {
     private readonly terminal: PacedTerminal,
     private readonly reader: PacedReader,
     private readonly priority: () => OutputPriority = () => "focused",
-    private readonly userTyping: () => boolean = () => true,
+    private readonly input: TypingSignals = AS_IF_TYPING,
   ) {}
 
   /** Shows output now or holds it for the pane's next batch. */
   show(data: PtyChunk): void {
     if (this.disposed) return;
     const priority = this.priority();
-    const typing = this.userTyping();
+    const typing = this.input.typing();
     const cap = priority === "focused" || !typing ? null : READ_CAP[priority];
     this.reader.setReadCap?.(cap);
     if (priority === "focused" && this.held.length === 0) {
       this.write(data);
+      this.input.noteEcho?.();
       return;
     }
     this.held.push(data);
@@ -110,10 +117,15 @@ export class OutputPacer {
     }
     this.batchWaiting = cap !== null;
     this.updateReading();
-    this.flushTimer ??= setTimeout(() => {
+    if (this.flushTimer === null) this.flushLater(typing && priority === "background" ? TYPING_FLUSH_MS : FLUSH_MS[priority]);
+  }
+
+  private flushLater(ms: number): void {
+    this.flushTimer = setTimeout(() => {
       this.flushTimer = null;
-      this.flush();
-    }, typing && priority === "background" ? TYPING_FLUSH_MS : FLUSH_MS[priority]);
+      if (this.priority() !== "focused" && this.input.awaitingEcho?.()) this.flushLater(ECHO_RETRY_MS);
+      else this.flush();
+    }, ms);
   }
 
   /** Writes what is held, at once (the pane came into focus or view, or text follows). */

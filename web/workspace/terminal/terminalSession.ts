@@ -159,9 +159,7 @@ export class TerminalSession {
     }
     this.pty = pty;
     this.ptySize = size;
-    this.pacer = new OutputPacer(this.terminal, pty, options.outputPriority, () =>
-      options.hub.input.typing(),
-    );
+    this.pacer = new OutputPacer(this.terminal, pty, options.outputPriority, options.hub.input);
     const watched = this.watched(pty);
     watchSilence(watched);
     pty.spawned.catch((err: unknown) => {
