@@ -74,6 +74,13 @@ describe("output pacing", () => {
     await vi.advanceTimersByTimeAsync(10);
     expect(waiting.writes).toEqual(["flood"]);
 
+    // Keys faster than their echoes: the batch waits no longer than the bound.
+    const starved = setup("background");
+    starved.pacer.show("flood");
+    starved.echo.awaiting = true;
+    await vi.advanceTimersByTimeAsync(200 + 100 + 8);
+    expect(starved.writes).toEqual(["flood"]);
+
     const focused = setup("focused");
     focused.pacer.show("echo");
     expect([focused.writes, focused.echo.noted]).toEqual([["echo"], 1]);

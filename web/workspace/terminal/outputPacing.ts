@@ -9,11 +9,12 @@
 //   written, so a flood elsewhere gets a trickle of the bridge and the page, the echo of
 //   each key is not queued behind it, and the program behind it waits on its writes as it
 //   would on a slow terminal;
-// - right after a key, a batch that falls due waits (at most 100 ms) until the focused
-//   pane has drawn the key's echo, so the echo's frame is not also theirs;
+// - right after a key, a batch that falls due waits until the focused pane has drawn the
+//   key's echo (100 ms at most, however fast the keys come), so the echo's frame is not
+//   also theirs;
 // - reading pauses while more than 1 MiB is held or written but not yet taken in by the
 //   terminal (its write callbacks, asked for every ~128 KiB), and resumes at 256 KiB.
-import type { TypingSignals } from "./inputActivity";
+import { ECHO_WAIT_MS, type TypingSignals } from "./inputActivity";
 import type { PtyChunk } from "./ptyClient";
 
 export type OutputPriority = "focused" | "background" | "hidden";
@@ -120,10 +121,12 @@ export class OutputPacer {
     if (this.flushTimer === null) this.flushLater(typing && priority === "background" ? TYPING_FLUSH_MS : FLUSH_MS[priority]);
   }
 
-  private flushLater(ms: number): void {
+  /** `waited`: how long the due batch has waited for echoes; keys faster than their echoes must not hold it for good. */
+  private flushLater(ms: number, waited = 0): void {
     this.flushTimer = setTimeout(() => {
       this.flushTimer = null;
-      if (this.priority() !== "focused" && this.input.awaitingEcho?.()) this.flushLater(ECHO_RETRY_MS);
+      const waitForEcho = this.priority() !== "focused" && waited < ECHO_WAIT_MS && this.input.awaitingEcho?.();
+      if (waitForEcho) this.flushLater(ECHO_RETRY_MS, waited + ECHO_RETRY_MS);
       else this.flush();
     }, ms);
   }
