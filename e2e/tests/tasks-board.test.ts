@@ -149,7 +149,13 @@ describe("task board", () => {
 
   it("sends a task to a terminal, where the agent receives its instructions", async () => {
     const b = app.browser;
-    await (await b.$(".hv-task-card*=Fix the flaky upload test")).click();
+    const card = ".hv-task-card*=Fix the flaky upload test";
+    // A card under the pointer is redrawn as a draggable one. A driver's click moves and
+    // presses in one go and can press the old card and release on the new one, which is no
+    // click; a person's press comes frames after the pointer arrived. So arrive first.
+    await (await b.$(card)).moveTo();
+    await b.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+    await (await b.$(card)).click();
     await (await b.$('textarea[placeholder="Context, links, prior findings the agent should know…"]'))
       .setValue("It fails on slow disks");
     await (await b.$("button=Send to terminal")).click();
