@@ -1,10 +1,10 @@
 // The modal editor of one task: its fields, and starting an agent on it.
 import { X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { createPortal } from "react-dom";
 
 import { useAgentsStore, visibleAgents } from "../agents/agentsStore";
 import { errorMessage } from "../foundation/ipc";
+import { DialogBackdrop } from "../frame/DialogBackdrop";
 import { COLUMNS, taskAgentConfig } from "./board";
 import { sendToTerminal, startInWorktree } from "./taskLaunch";
 import { MAX_KNOWLEDGE, type Task, type TaskStatus } from "./taskRecords";
@@ -97,17 +97,8 @@ export function TaskEditor({ task, onClose }: { task: Task; onClose: () => void 
     if (!edited) onClose();
   };
 
-  return createPortal(
-    <div
-      className="hv-task-backdrop hv-fade-in"
-      onMouseDown={(event) => event.target === event.currentTarget && dismiss()}
-      onKeyDown={(event) => {
-        if (event.key === "Escape") {
-          event.stopPropagation();
-          dismiss();
-        }
-      }}
-    >
+  return (
+    <DialogBackdrop className="hv-task-backdrop" onDismiss={dismiss}>
       <form
         className="hv-task-editor hv-glass hv-pop-in"
         role="dialog"
@@ -205,7 +196,6 @@ export function TaskEditor({ task, onClose }: { task: Task; onClose: () => void 
           </button>
         </div>
       </form>
-    </div>,
-    document.body,
+    </DialogBackdrop>
   );
 }

@@ -1,9 +1,9 @@
 // The dialog that writes a new memory note. It stays open with its fields when the write
 // fails, and it only closes by Escape or a click beside it while nothing typed would be lost.
 import { useState } from "react";
-import { createPortal } from "react-dom";
 
 import { errorMessage } from "../../foundation/ipc";
+import { DialogBackdrop } from "../../frame/DialogBackdrop";
 import { parseTagsField } from "./notes";
 
 interface CreateNoteDialogProps {
@@ -38,17 +38,8 @@ export function CreateNoteDialog({ onCreate, onClose }: CreateNoteDialogProps) {
   };
 
   const status = error ?? (titleBlank ? "A title is required" : "");
-  return createPortal(
-    <div
-      className="hv-memory-backdrop hv-fade-in"
-      onMouseDown={(event) => event.target === event.currentTarget && dismiss()}
-      onKeyDown={(event) => {
-        if (event.key === "Escape") {
-          event.stopPropagation();
-          dismiss();
-        }
-      }}
-    >
+  return (
+    <DialogBackdrop className="hv-memory-backdrop" onDismiss={dismiss}>
       <form
         className="hv-memory-dialog hv-glass hv-pop-in"
         role="dialog"
@@ -100,7 +91,6 @@ export function CreateNoteDialog({ onCreate, onClose }: CreateNoteDialogProps) {
           </button>
         </div>
       </form>
-    </div>,
-    document.body,
+    </DialogBackdrop>
   );
 }
