@@ -1,7 +1,7 @@
 // Quick open on a large repository in the real application: a generated folder of 100 000
 // files in 5 000 folders (the walk stops at its bound of 5 000 files). Timed inside the page
 // with performance.now(): from the modifier+P key press to the first result rows on screen
-// (the walk included), and from each typed key to the re-ranked rows on screen. Expects a
+// (the walk included on the first opening), and from each typed key to the re-ranked rows on screen. Expects a
 // session bus (DBUS_SESSION_BUS_ADDRESS) and the rendering environment from bench/run.
 import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -86,7 +86,10 @@ try {
   const files = PACKAGES * MODULES * FILES;
   heading(`Quick open (${fmt(files, 0)} files in ${fmt(PACKAGES * MODULES, 0)} folders, walk bound 5,000)`);
   row(["", "median ms", "p90 ms", "max ms", "samples"], [12, 12, 12, 10]);
-  for (const [label, xs] of [["modifier+P to first results", opens], [`per key of "${QUERY}"`, keys]] as const) {
+  // The first opening walks the folder before it can list; later ones list the last walk at once.
+  const rows = [["first open: to results", opens.slice(0, 1)],
+    ["later opens: to results", opens.slice(1)], [`per key of "${QUERY}"`, keys]] as const;
+  for (const [label, xs] of rows) {
     row([label, fmt(median(xs), 1), fmt(quantile(xs, 0.9), 1), fmt(Math.max(...xs), 1), String(xs.length)],
       [12, 12, 12, 10]);
   }

@@ -1,5 +1,6 @@
 // Quick open: a search field at the top of the window over the files of the working folder.
-// The folder is walked once per opening (bounded), then every keystroke ranks in memory.
+// The folder is walked once per opening (bounded), then every keystroke ranks in memory. The
+// last walks are kept, so a second opening lists at once while a fresh walk replaces them.
 import { FileText } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { createPortal } from "react-dom";
@@ -7,15 +8,33 @@ import { createPortal } from "react-dom";
 import { Popover } from "../../frame/Popover";
 import { useEditorStore } from "../editor/editorStore";
 import { walkFiles } from "./fileSystem";
-import { rankFiles } from "./quickOpen";
+import { indexFiles, rankIndexed } from "./quickOpen";
 import "./files.css";
 
+const KEPT_WALKS = 4;
+/** The latest walk of each recent folder, the newest last. */
+const recentWalks = new Map<string, string[]>();
+
+function keepWalk(folder: string, files: string[]): void {
+  recentWalks.delete(folder);
+  recentWalks.set(folder, files);
+  for (const oldest of recentWalks.keys()) {
+    if (recentWalks.size <= KEPT_WALKS) break;
+    recentWalks.delete(oldest);
+  }
+}
+
 function useWalkedFiles(folder: string | null): string[] | null {
-  const [files, setFiles] = useState<string[] | null>(folder === null ? [] : null);
+  const [files, setFiles] = useState<string[] | null>(() =>
+    folder === null ? [] : (recentWalks.get(folder) ?? null),
+  );
   useEffect(() => {
     if (folder === null) return;
     let live = true;
-    void walkFiles(folder).then((found) => live && setFiles(found));
+    void walkFiles(folder).then((found) => {
+      keepWalk(folder, found);
+      if (live) setFiles(found);
+    });
     return () => {
       live = false;
     };
@@ -31,7 +50,8 @@ export function QuickOpen({ onClose }: { onClose: () => void }) {
   const field = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
 
-  const results = useMemo(() => rankFiles(files ?? [], folder ?? "", query), [files, folder, query]);
+  const index = useMemo(() => indexFiles(files ?? [], folder ?? ""), [files, folder]);
+  const results = useMemo(() => rankIndexed(index, query), [index, query]);
   const shown = Math.min(selected, Math.max(0, results.length - 1));
 
   // After the popover has taken focus for itself.

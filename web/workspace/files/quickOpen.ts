@@ -36,6 +36,44 @@ export function fuzzyScore(query: string, text: string): number {
   return score;
 }
 
+/** The walked files with what ranking reads of each, worked out once per walk, not per key. */
+export interface FileIndex {
+  items: QuickOpenItem[];
+  /** Lower-case relative path and file name of each item. */
+  lowerRelative: string[];
+  lowerName: string[];
+}
+
+export function indexFiles(files: readonly string[], folder: string): FileIndex {
+  const items: QuickOpenItem[] = [];
+  const lowerRelative: string[] = [];
+  const lowerName: string[] = [];
+  for (const path of files) {
+    const relative = relativePath(folder, path);
+    items.push({ path, name: baseName(path), relative });
+    const lower = relative.toLowerCase();
+    lowerRelative.push(lower);
+    lowerName.push(baseName(lower));
+  }
+  return { items, lowerRelative, lowerName };
+}
+
+/** The indexed files to show for `query`, best first, at most `limit`. */
+export function rankIndexed(index: FileIndex, query: string, limit = QUICK_OPEN_LIMIT): QuickOpenItem[] {
+  const wanted = query.trim().toLowerCase();
+  if (wanted === "") return index.items.slice(0, limit);
+  const scored: { at: number; score: number }[] = [];
+  for (let at = 0; at < index.items.length; at++) {
+    const whole = fuzzyScore(wanted, index.lowerRelative[at]!);
+    // A name is part of its path: no match in the path, none in the name either.
+    if (whole === 0) continue;
+    scored.push({ at, score: 2 * fuzzyScore(wanted, index.lowerName[at]!) + whole });
+  }
+  // Array.prototype.sort is stable: equal scores keep the walk's order.
+  scored.sort((a, b) => b.score - a.score);
+  return scored.slice(0, limit).map((entry) => index.items[entry.at]!);
+}
+
 /** The files to show for `query`, best first, at most `limit`. */
 export function rankFiles(
   files: readonly string[],
@@ -43,16 +81,5 @@ export function rankFiles(
   query: string,
   limit = QUICK_OPEN_LIMIT,
 ): QuickOpenItem[] {
-  const item = (path: string): QuickOpenItem => ({ path, name: baseName(path), relative: relativePath(folder, path) });
-  const wanted = query.trim().toLowerCase();
-  if (wanted === "") return files.slice(0, limit).map(item);
-  const scored: { item: QuickOpenItem; score: number }[] = [];
-  for (const path of files) {
-    const relative = relativePath(folder, path).toLowerCase();
-    const score = 2 * fuzzyScore(wanted, baseName(relative)) + fuzzyScore(wanted, relative);
-    if (score > 0) scored.push({ item: item(path), score });
-  }
-  // Array.prototype.sort is stable: equal scores keep the walk's order.
-  scored.sort((a, b) => b.score - a.score);
-  return scored.slice(0, limit).map((entry) => entry.item);
+  return rankIndexed(indexFiles(files, folder), query, limit);
 }
