@@ -299,6 +299,83 @@ std::vector<FsDirEntry> fs_read_dir(const std::string& path, const std::string& 
     return entries;
 }
 
+namespace {
+
+// Case folded first, as people sort names, then byte order so the order is total.
+bool name_before(const std::string& a, const std::string& b) {
+    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+        return fold(static_cast<unsigned char>(x)) == fold(static_cast<unsigned char>(y));
+    });
+    if (ia != a.end() && ib != b.end())
+        return fold(static_cast<unsigned char>(*ia)) < fold(static_cast<unsigned char>(*ib));
+    if (ia != a.end() || ib != b.end()) return ib != b.end();
+    return a < b;
+}
+
+struct Walk {
+    const FsWalkLimits& limits;
+    const std::function<bool(std::string_view)>& allowed;
+    std::vector<std::string> files;
+
+    bool listed(const std::string& name) const {
+        return std::find(limits.hidden.begin(), limits.hidden.end(), name) == limits.hidden.end();
+    }
+    bool entered(const std::string& name) const {
+        return std::find(limits.skipped.begin(), limits.skipped.end(), name) ==
+               limits.skipped.end();
+    }
+
+    // `resolved`: the folder open on `dir`; `relative`: its path below the start ("" there).
+    void folder(int dir, const std::string& resolved, const std::string& relative, int depth) {
+        std::vector<FsFolderEntry> entries;
+        if (fs_list_folder(dir, entries) != 0) return;
+        std::vector<std::string> folders;
+        std::vector<std::string> names;
+        for (FsFolderEntry& entry : entries) {
+            if (!listed(entry.name)) continue;
+            if (entry.is_folder) {
+                if (depth < limits.max_depth && entered(entry.name))
+                    folders.push_back(std::move(entry.name));
+                continue;
+            }
+            // A file, or a link to one; links to folders and other kinds are left out.
+            struct stat st {};
+            if (::fstatat(dir, entry.name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
+                names.push_back(std::move(entry.name));
+        }
+        std::sort(folders.begin(), folders.end(), name_before);
+        std::sort(names.begin(), names.end(), name_before);
+        const std::string prefix = relative.empty() ? "" : relative + "/";
+        const std::string here = resolved == "/" ? "" : resolved;
+        for (const std::string& name : folders) {
+            if (files.size() >= limits.max_files) return;
+            const std::string below = here + "/" + name;
+            if (!allowed(below)) continue;
+            Fd child(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child.get() >= 0) folder(child.get(), below, prefix + name, depth + 1);
+        }
+        for (std::string& name : names) {
+            if (files.size() >= limits.max_files) return;
+            if (allowed(here + "/" + name)) files.push_back(prefix + name);
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> fs_walk_files(const std::string& path, const std::string& shown,
+                                       const FsWalkLimits& limits,
+                                       const std::function<bool(std::string_view)>& allowed) {
+    const Parent parent = open_parent(path, "read the folder", shown);
+    Fd dir(::openat(parent.dir.get(), parent.name.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0) fail("read the folder", shown, errno);
+    Walk walk{limits, allowed, {}};
+    walk.folder(dir.get(), path, "", 0);
+    return std::move(walk.files);
+}
+
 void fs_make_dir(const std::string& path, const std::string& shown, bool recursive) {
     if (!recursive) {
         const Parent parent = open_parent(path, "create the folder", shown);

@@ -73,6 +73,22 @@ struct FsDirEntry {
 // Sorted by name.
 std::vector<FsDirEntry> fs_read_dir(const std::string& path, const std::string& shown);
 
+struct FsWalkLimits {
+    std::size_t max_files = 5000;
+    int max_depth = 8;  // levels of folders below the start that are read
+    std::vector<std::string> hidden;   // names neither listed nor entered
+    std::vector<std::string> skipped;  // folder names not entered
+};
+
+// The files below the folder `path` (resolved), as paths relative to it: depth first,
+// in each folder its folders before its files, each by name. Links to folders are not
+// entered, so a walk cannot loop or leave the tree. A folder that cannot be read counts as
+// empty; what `allowed` refuses (given its resolved path) is neither listed nor entered.
+// Stops at `max_files`.
+std::vector<std::string> fs_walk_files(const std::string& path, const std::string& shown,
+                                       const FsWalkLimits& limits,
+                                       const std::function<bool(std::string_view)>& allowed);
+
 // With `recursive`, missing parents are created and an existing folder is no error.
 void fs_make_dir(const std::string& path, const std::string& shown, bool recursive);
 

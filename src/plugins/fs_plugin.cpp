@@ -30,6 +30,8 @@ using namespace std::chrono_literals;
 
 constexpr std::int64_t kDefaultWatchDelayMs = 50;
 constexpr std::int64_t kMaxWatchDelayMs = 3'600'000;
+constexpr std::int64_t kMaxWalkFiles = 100'000;
+constexpr std::int64_t kMaxWalkDepth = 64;
 // A watch whose event nobody has listened to for this long belongs to a page that is gone
 // (reloaded): the page subscribes right after the watch starts.
 constexpr auto kUnheardWatchGrace = 10s;
@@ -249,6 +251,30 @@ void register_fs_plugin(shell::CommandRegistry& registry, shell::EventHub& event
                                {"isSymlink", e.is_symlink}});
             return out;
         }));
+    add(registry, state, "walk_files", io,
+        [](ArgReader& args, const std::shared_ptr<FsState>& state) -> CommandWork {
+            std::string path = args.string("path");
+            FsWalkLimits limits;
+            limits.max_files = static_cast<std::size_t>(
+                args.optional_integer("maxFiles", 1, kMaxWalkFiles).value_or(5000));
+            limits.max_depth =
+                static_cast<int>(args.optional_integer("maxDepth", 0, kMaxWalkDepth).value_or(8));
+            if (args.optional_value("hidden")) limits.hidden = args.string_list("hidden");
+            if (args.optional_value("skipped")) limits.skipped = args.string_list("skipped");
+            return [state, path, limits = std::move(limits)]() -> CommandResult {
+                const FsScope scope = state->scope();
+                const FsResolved r = scope.check(path);
+                // Protected places below the folder are neither listed nor entered.
+                const auto allowed = [&scope](std::string_view below) { return scope.allows(below); };
+                Json out = Json::array();
+                // The page's spelling of the folder, with one separator before each name.
+                const auto last = path.find_last_not_of('/');
+                const std::string base = last == std::string::npos ? "/" : path.substr(0, last + 1) + "/";
+                for (const std::string& relative : fs_walk_files(r.path, path, limits, allowed))
+                    out.push_back(base + relative);
+                return out;
+            };
+        });
     add(registry, state, "write_file", io, write_decoder(false));
     add(registry, state, "write_text_file", io, write_decoder(true));
 

@@ -21,7 +21,7 @@ constexpr std::array kGrant{
     PluginGrant{"dialog", "message open save"},
     PluginGrant{"event", "emit emit_to listen unlisten"},
     PluginGrant{"fs", "copy_file exists mkdir open read_dir read_file read_text_file "
-                      "read_text_file_lines read_text_file_lines_next remove rename unwatch watch "
+                      "read_text_file_lines read_text_file_lines_next remove rename unwatch walk_files watch "
                       "write write_file write_text_file"},
     PluginGrant{"global-shortcut", "is_registered register unregister"},
     PluginGrant{"image", "from_bytes from_path new rgba size"},

@@ -101,6 +101,40 @@ TEST_F(FsPluginTest, ReadsAndWritesThroughTheCommands) {
     EXPECT_FALSE(fs::exists(home / "docs"));
 }
 
+// Walking home: protected places, links to folders (the one to ~/.ssh, one back up the
+// tree), heavy folders and hidden names stay out; folders come before files at each level.
+TEST_F(FsPluginTest, WalkFilesStaysInsideTheTreeAndItsBounds) {
+    for (const char* file : {"b.txt", "A.md", "src/z.ts", "src/deep/x.ts", "node_modules/m.js",
+                             ".venv/lib.py", "src/dist"})
+        put(home / file, "x");
+    fs::create_directory_symlink(home, home / "src" / "loop");
+    fs::create_symlink(home / "notes.txt", home / "src" / "notes_link");
+    auto walk = [&](Json limits) {
+        limits["path"] = at("");
+        limits["hidden"] = {"node_modules", "dist"};
+        limits["skipped"] = {".venv"};
+        return json("walk_files", limits);
+    };
+    const auto under = [&](std::initializer_list<const char*> names) {
+        Json out = Json::array();
+        for (const char* name : names) out.push_back(at(name));
+        return out;
+    };
+    EXPECT_EQ(walk(Json::object()),
+              under({"plant/gh/hosts.yml", "src/deep/x.ts", "src/notes_link", "src/z.ts", "A.md",
+                     "b.txt", "notes.txt"}));
+    EXPECT_EQ(walk({{"maxDepth", 1}}), under({"src/notes_link", "src/z.ts", "A.md", "b.txt", "notes.txt"}));
+    EXPECT_EQ(walk({{"maxFiles", 2}}), under({"plant/gh/hosts.yml", "src/deep/x.ts"}));
+    EXPECT_EQ(json("walk_files", {{"path", at("src/") + "/"}, {"maxDepth", 0}}),
+              under({"src/dist", "src/notes_link", "src/z.ts"}));
+
+    for (const Json& bad : {Json{{"path", at("")}, {"maxFiles", 0}}, Json{{"path", at("")}, {"maxDepth", -1}},
+                            Json{{"path", at("")}, {"hidden", "node_modules"}},
+                            Json{{"path", at(".ssh")}}, Json{{"path", (dir / "outside").string()}},
+                            Json{{"path", at("notes.txt")}}})
+        EXPECT_NE(refusal("walk_files", bad), "(accepted)") << bad;
+}
+
 TEST_F(FsPluginTest, RefusedCallsTouchNothing) {
     const std::string kProtected = " is a protected location";
     const std::string kHolds = " contains a protected location";

@@ -52,6 +52,24 @@ export function readDir(path: string): Promise<DirEntry[]> {
   return fsCommand<DirEntry[]>("read_dir", { path });
 }
 
+export interface WalkOptions {
+  maxFiles: number;
+  /** Levels of folders below the start that are read. */
+  maxDepth: number;
+  /** Names neither listed nor entered. */
+  hidden: string[];
+  /** Folder names not entered. */
+  skipped: string[];
+}
+
+/**
+ * Files below `path`, depth first, folders before files and each by name; links to folders
+ * are not entered. Paths start with `path` as given.
+ */
+export function walkFiles(path: string, options: WalkOptions): Promise<string[]> {
+  return fsCommand<string[]>("walk_files", { path, ...options });
+}
+
 /** Files over 256 MiB are refused. */
 export function readFile(path: string): Promise<Uint8Array> {
   return fsCommand<Uint8Array>("read_file", { path });

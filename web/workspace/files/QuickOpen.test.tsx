@@ -12,13 +12,14 @@ const names = () => screen.queryAllByRole("option").map((row) => row.querySelect
 
 describe("QuickOpen", () => {
   it("lists the folder's last walk at once on a later opening, then what a fresh walk finds", async () => {
-    const disk: Record<string, string[]> = { "/q": ["a.ts", "b.ts"] };
+    let disk = ["/q/a.ts", "/q/b.ts"];
     let release: () => void = () => {};
     let hold = false;
     installFakeBridge(async (cmd, args) => {
-      if (cmd !== "plugin:fs|read_dir") return null;
+      if (cmd !== "plugin:fs|walk_files" || args?.path !== "/q") return null;
+      const found = disk;
       if (hold) await new Promise<void>((go) => (release = go));
-      return (disk[String(args?.path)] ?? []).map((name) => ({ name, isDirectory: false, isFile: true, isSymlink: false }));
+      return found;
     });
     useEditorStore.setState({ workingFolder: "/q" });
 
@@ -27,7 +28,7 @@ describe("QuickOpen", () => {
     await waitFor(() => expect(names()).toEqual(["a.ts", "b.ts"]));
     first.unmount();
 
-    disk["/q"] = ["a.ts", "c.ts"];
+    disk = ["/q/a.ts", "/q/c.ts"];
     hold = true;
     render(<QuickOpen onClose={() => {}} />);
     expect(names()).toEqual(["a.ts", "b.ts"]);

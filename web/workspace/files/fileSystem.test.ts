@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import { installFakeBridge } from "../../foundation/fakeBridge";
 import { baseName, extName, joinPath, languageForPath, pathExists, readDir, walkFiles } from "./fileSystem";
@@ -60,48 +60,18 @@ describe("plugin calls", () => {
   });
 });
 
-/** A fake folder tree: paths ending in "/" are folders; "!" folders cannot be read. */
-function installTree(paths: string[]): void {
-  installFakeBridge((cmd, args) => {
-    if (cmd !== "plugin:fs|read_dir") return null;
-    const dir = `${String(args?.path)}/`;
-    if (dir.includes("!")) return Promise.reject("permission denied");
-    const names = new Map<string, boolean>();
-    for (const p of paths) {
-      if (!p.startsWith(dir) || p === dir) continue;
-      const [name = "", ...rest] = p.slice(dir.length).split("/");
-      names.set(name, (names.get(name) ?? false) || rest.length > 0);
-    }
-    return [...names].map(([name, isDir]) => ({ name, isDirectory: isDir, isFile: !isDir, isSymlink: false }));
-  });
-}
-
 describe("walkFiles", () => {
-  it("walks depth first in listing order, skipping heavy and unreadable folders", async () => {
-    installTree([
-      "/p/b.txt",
-      "/p/a/z.ts",
-      "/p/a/deep/x.ts",
-      "/p/node_modules/m.js",
-      "/p/.venv/lib.py",
-      "/p/src/dist",
-      "/p/src/.git/HEAD",
-      "/p/src/main.ts",
-      "/p/locked!/secret.txt",
-      "/p/.env",
-    ]);
-    expect(await walkFiles("/p")).toEqual([
-      "/p/a/deep/x.ts",
-      "/p/a/z.ts",
-      "/p/src/main.ts",
-      "/p/.env",
-      "/p/b.txt",
-    ]);
-  });
-
-  it("stops at the file limit and the depth limit", async () => {
-    installTree(["/p/1/2/3/deep.txt", "/p/1/2/mid.txt", "/p/1/top.txt", "/p/a.txt", "/p/b.txt"]);
-    expect(await walkFiles("/p", { maxDepth: 2 })).toEqual(["/p/1/2/mid.txt", "/p/1/top.txt", "/p/a.txt", "/p/b.txt"]);
-    expect(await walkFiles("/p", { maxFiles: 3 })).toEqual(["/p/1/2/3/deep.txt", "/p/1/2/mid.txt", "/p/1/top.txt"]);
+  it("asks the core for one bounded walk that skips heavy folders, and counts a failure as empty", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const bridge = installFakeBridge((cmd, args) =>
+      args?.path === "/locked" ? Promise.reject("permission denied") : cmd === "plugin:fs|walk_files" ? ["/p/a.ts", 7] : null,
+    );
+    expect(await walkFiles("/p", { maxDepth: 2 })).toEqual(["/p/a.ts"]);
+    const [, args] = bridge.invoke.mock.calls[0]!;
+    expect(args).toMatchObject({ path: "/p", maxFiles: 5000, maxDepth: 2 });
+    expect(args?.hidden).toContain("node_modules");
+    expect(args?.skipped).toContain(".venv");
+    expect(await walkFiles("/locked")).toEqual([]);
+    expect(console.error).toHaveBeenCalledWith("[files] could not walk /locked: permission denied");
   });
 });

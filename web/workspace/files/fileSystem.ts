@@ -3,6 +3,7 @@
 // plugin calls whose failures either reach the caller or mean "no" where that is all a
 // caller needs to know.
 import * as fs from "../../foundation/fs";
+import { errorMessage } from "../../foundation/ipc";
 import { lastPathComponent } from "../placement";
 import { ALWAYS_HIDDEN } from "./gitignore";
 
@@ -77,47 +78,23 @@ export interface WalkLimits {
   maxDepth?: number;
 }
 
-// Folder listings the walk asks for ahead of the one it reads, so the bridge's round trips
-// overlap; at most this many are read past the file bound.
-const WALK_READ_AHEAD = 8;
-
 /**
- * File paths under `folder`, depth first in listing order, at most `maxFiles` of them.
- * Heavy folders are skipped and a folder that cannot be read counts as empty, so a large
- * or partly unreadable tree still gives a quick, bounded answer.
+ * File paths under `folder`, depth first with folders before files, at most `maxFiles` of
+ * them. The core walks the tree in one call. Heavy folders are skipped and a folder that
+ * cannot be read counts as empty, so a large or partly unreadable tree still gives a quick,
+ * bounded answer.
  */
 export async function walkFiles(
   folder: string,
   { maxFiles = 5000, maxDepth = 8 }: WalkLimits = {},
 ): Promise<string[]> {
-  const files: string[] = [];
-  const list = (dir: string): Promise<FileEntry[]> => readDir(dir).catch((): FileEntry[] => []);
-  const walk = async (entries: FileEntry[], depth: number): Promise<void> => {
-    const shown = entries.filter((entry) => !ALWAYS_HIDDEN.has(entry.name));
-    const folders = shown.filter(
-      (entry) => entry.isDir && depth < maxDepth && !WALK_SKIPPED_DIRS.has(entry.name),
-    );
-    const listings = new Map<string, Promise<FileEntry[]>>();
-    const readAhead = (from: number): void => {
-      for (const dir of folders.slice(from, from + WALK_READ_AHEAD)) {
-        if (!listings.has(dir.path)) listings.set(dir.path, list(dir.path));
-      }
-    };
-    let nextFolder = 0;
-    for (const entry of shown) {
-      if (files.length >= maxFiles) return;
-      if (!entry.isDir) {
-        files.push(entry.path);
-        continue;
-      }
-      if (folders[nextFolder] !== entry) continue;
-      readAhead(nextFolder);
-      nextFolder += 1;
-      await walk(await (listings.get(entry.path) as Promise<FileEntry[]>), depth + 1);
-    }
-  };
-  await walk(await list(folder), 0);
-  return files;
+  const found = await fs
+    .walkFiles(folder, { maxFiles, maxDepth, hidden: [...ALWAYS_HIDDEN], skipped: [...WALK_SKIPPED_DIRS] })
+    .catch((err: unknown) => {
+      console.error(`[files] could not walk ${folder}: ${errorMessage(err)}`);
+      return [];
+    });
+  return Array.isArray(found) ? found.filter((path): path is string => typeof path === "string") : [];
 }
 
 const LANGUAGES: Record<string, string> = {
