@@ -83,12 +83,24 @@ try {
     await b.keys(["Escape"]);
     await waitFor("the dialog to close", async () => !(await b.$(".hv-quick-open").isExisting()));
   }
+  // What a larger bound would cost: the core's walk of the whole repository, timed in the page
+  // (the reply crossing the bridge included).
+  const wholeWalks: number[] = [];
+  for (let run = 0; run < 3; run++) {
+    wholeWalks.push(await b.executeAsync((folder: string, done: (ms: number) => void) => {
+      const ipc = (window as unknown as { __TARSEL_IPC__: { invoke(c: string, a: unknown): Promise<unknown> } }).__TARSEL_IPC__;
+      const t0 = performance.now();
+      void ipc.invoke("plugin:fs|walk_files", { path: folder, maxFiles: 100_000, maxDepth: 8 })
+        .then(() => done(performance.now() - t0));
+    }, repo));
+  }
   const files = PACKAGES * MODULES * FILES;
   heading(`Quick open (${fmt(files, 0)} files in ${fmt(PACKAGES * MODULES, 0)} folders, walk bound 5,000)`);
   row(["", "median ms", "p90 ms", "max ms", "samples"], [12, 12, 12, 10]);
   // The first opening walks the folder before it can list; later ones list the last walk at once.
   const rows = [["first open: to results", opens.slice(0, 1)],
-    ["later opens: to results", opens.slice(1)], [`per key of "${QUERY}"`, keys]] as const;
+    ["later opens: to results", opens.slice(1)], [`per key of "${QUERY}"`, keys],
+    ["walk of all 100,000 files", wholeWalks]] as const;
   for (const [label, xs] of rows) {
     row([label, fmt(median(xs), 1), fmt(quantile(xs, 0.9), 1), fmt(Math.max(...xs), 1), String(xs.length)],
       [12, 12, 12, 10]);
