@@ -12,12 +12,15 @@ import { useMonaco } from "./useMonaco";
 // Models outlive the editor instance (the panel may be hidden and shown again); a model is
 // dropped when its tab closes.
 const models = new Map<string, editor.ITextModel>();
+/** The text each model is known to hold, so a large file is not read out of it to compare. */
+const knownText = new WeakMap<editor.ITextModel, string>();
 
 function modelFor(api: MonacoApi, tab: EditorTab): editor.ITextModel {
   let model = models.get(tab.path);
   if (!model || model.isDisposed()) {
     model = api.editor.createModel(tab.content, tab.language, api.Uri.file(tab.path));
     models.set(tab.path, model);
+    knownText.set(model, tab.content);
   }
   return model;
 }
@@ -48,10 +51,12 @@ function useEditorOptions(): editor.IEditorOptions & { theme: string; tabSize: n
   };
 }
 
-export function CodeEditor({ tab }: { tab: EditorTab }) {
+/**
+ * `tab` null: no file is shown. The editor is made all the same, while the panel shows, so
+ * that opening the first file does not also wait for the editor to be built.
+ */
+export function CodeEditor({ tab }: { tab: EditorTab | null }) {
   const host = useRef<HTMLDivElement>(null);
-  /** The text the editor last handed to the store, for the file it belongs to. */
-  const pushed = useRef<{ path: string; text: string } | null>(null);
   const { api, loadError } = useMonaco();
   const [instance, setInstance] = useState<editor.IStandaloneCodeEditor | null>(null);
   const options = useEditorOptions();
@@ -82,34 +87,43 @@ export function CodeEditor({ tab }: { tab: EditorTab }) {
   }, [api, instance, theme, fontSize, fontFamily, tabSize, wordWrap, minimap]);
 
   // The shown file: its model, and every edit back into the store.
-  const path = tab.path;
+  const path = tab?.path ?? null;
   useEffect(() => {
     if (!api || !instance) return;
+    if (path === null) {
+      instance.setModel(null);
+      return;
+    }
     const current = useEditorStore.getState().tabs.find((candidate) => candidate.path === path);
     if (!current) return;
     const model = modelFor(api, current);
     instance.setModel(model);
     const edits = model.onDidChangeContent(() => {
       const text = model.getValue();
-      pushed.current = { path, text };
+      knownText.set(model, text);
       useEditorStore.getState().updateContent(path, text);
     });
     return () => edits.dispose();
   }, [api, instance, path]);
 
   // Text that changed in the store rather than in the editor (a reload from disk).
+  const content = tab?.content ?? null;
   useEffect(() => {
-    // The editor's own edit coming back: the model has it already, no need to read it out.
-    if (pushed.current?.path === path && pushed.current.text === tab.content) return;
+    if (path === null || content === null) return;
     const model = models.get(path);
-    if (!model || model.isDisposed() || model.getValue() === tab.content) return;
+    // The editor's own edit coming back, or the text the model was made from.
+    if (!model || model.isDisposed() || knownText.get(model) === content) return;
+    if (model.getValue() === content) {
+      knownText.set(model, content);
+      return;
+    }
     // As one undoable edit, so the user can step back to what they saw before the reload.
-    model.pushEditOperations([], [{ range: model.getFullModelRange(), text: tab.content }], () => null);
-  }, [path, tab.content, instance]);
+    model.pushEditOperations([], [{ range: model.getFullModelRange(), text: content }], () => null);
+  }, [path, content, instance]);
 
   return (
-    <div className="hv-code-editor">
-      <div ref={host} className="hv-code-editor-host" data-path={path} />
+    <div className="hv-code-editor" data-idle={path === null || undefined}>
+      <div ref={host} className="hv-code-editor-host" data-path={path ?? undefined} />
       {loadError !== null && (
         <p className="hv-editor-load-error" role="alert">
           The code editor could not load: {loadError}

@@ -8,7 +8,7 @@ import { EditorPanel } from "./EditorPanel";
 // The code editor needs a real browser; the panel around it is what is tested here.
 vi.mock("./loadMonaco", () => ({ loadMonaco: () => new Promise(() => {}) }));
 vi.mock("./CodeEditor", () => ({
-  CodeEditor: ({ tab }: { tab: EditorTab }) => <pre data-testid="code">{tab.content}</pre>,
+  CodeEditor: ({ tab }: { tab: EditorTab | null }) => (tab ? <pre data-testid="code">{tab.content}</pre> : null),
   dropClosedModels: () => {},
 }));
 

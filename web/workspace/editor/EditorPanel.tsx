@@ -81,9 +81,8 @@ export function EditorPanel() {
           Could not save "{active.name}": {active.saveError}
         </div>
       )}
-      {active ? (
-        <CodeEditor tab={active} />
-      ) : (
+      <CodeEditor tab={active} />
+      {!active && (
         <p className="hv-editor-empty">Open a file from the file browser, or press Ctrl+P to search files.</p>
       )}
       {quickOpen && <QuickOpen onClose={() => setQuickOpen(false)} />}
