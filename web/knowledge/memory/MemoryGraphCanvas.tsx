@@ -54,6 +54,7 @@ export function MemoryGraphCanvas({ graph, selectedId, onNodeClick, handle }: Me
   // A new note list lays out from scratch.
   const scene = useMemo(() => new GraphScene(graph.nodes.length, indexEdges(graph)), [graph]);
   const titles = useMemo(() => graph.nodes.map((node) => node.title), [graph]);
+  useEffect(() => () => scene.dispose(), [scene]);
   const clickRef = useRef(onNodeClick);
   clickRef.current = onNodeClick;
 

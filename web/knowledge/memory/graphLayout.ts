@@ -30,12 +30,23 @@ export interface MemoryLayout {
   pin(index: number, x: number, y: number): void;
   /** Lets every pinned node go; the layout then settles again. */
   release(): void;
+  /** Stops the layout for good (a worker it runs in ends). */
+  dispose(): void;
 }
 
-/** `edges` are pairs of node indices; self links are the caller's to leave out. */
-export function createMemoryLayout(count: number, edges: readonly (readonly [number, number])[]): MemoryLayout {
+/**
+ * `edges` are pairs of node indices; self links are the caller's to leave out. `from`: x and
+ * y of each node in turn, to go on from a layout that stopped.
+ */
+export function createMemoryLayout(
+  count: number,
+  edges: readonly (readonly [number, number])[],
+  from?: Float64Array,
+): MemoryLayout {
   // No x or y: d3 places node i on a sunflower spiral at radius 10·√(0.5 + i).
-  const nodes: LayoutNode[] = Array.from({ length: count }, () => ({}));
+  const nodes: LayoutNode[] = Array.from({ length: count }, (_, i) =>
+    from?.length === count * 2 ? { x: from[2 * i], y: from[2 * i + 1] } : {},
+  );
   const links: SimulationLinkDatum<LayoutNode>[] = edges.map(([source, target]) => ({ source, target }));
   const simulation: Simulation<LayoutNode, undefined> = forceSimulation(nodes)
     .stop()
@@ -76,6 +87,9 @@ export function createMemoryLayout(count: number, edges: readonly (readonly [num
         node.fy = null;
       }
       simulation.alphaTarget(0);
+    },
+    dispose() {
+      running = false;
     },
   };
 }

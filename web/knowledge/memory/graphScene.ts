@@ -1,7 +1,8 @@
 // One laid-out memory graph on screen: its layout, the view transform, pulses, hover and
 // selection, and the press–drag–release gesture. The canvas component feeds it frames and
 // pointer events; `drawGraph` paints it.
-import { createMemoryLayout, DEFAULT_AREA, type MemoryLayout } from "./graphLayout";
+import { DEFAULT_AREA, type MemoryLayout } from "./graphLayout";
+import { createOffThreadLayout } from "./offThreadLayout";
 import {
   advancePulses,
   fitView,
@@ -42,10 +43,15 @@ export class GraphScene {
     readonly count: number,
     readonly edges: readonly Edge[],
   ) {
-    this.layout = createMemoryLayout(count, edges);
+    this.layout = createOffThreadLayout(count, edges);
     this.pulses = Float64Array.from(edges, (_, i) => pulseStart(i));
     this.drawn = Array.from({ length: count }, () => ({ x: 0, y: 0 }));
     this.place(0);
+  }
+
+  /** Ends the layout; the scene is not drawn again. */
+  dispose(): void {
+    this.layout.dispose();
   }
 
   /** One display frame: a layout step, the pulses moved on, the floating positions. */
