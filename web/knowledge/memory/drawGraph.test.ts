@@ -51,7 +51,8 @@ describe("drawGraph", () => {
     const { ctx, record } = recordingContext();
     drawGraph(ctx, scene, titles, colours, 1);
     expect(record.labels).toHaveLength(250);
-    expect(record.labels).toEqual(expect.arrayContaining(["note 1500", "note 1497", "note 1501", "note 1503"]));
+    expect(record.labels).toEqual(expect.arrayContaining(["note 1497", "note 1501", "note 1503"]));
+    expect(record.labels.at(-1)).toBe("note 1500");
   });
 
   it("labels every node of a small graph", () => {

@@ -230,7 +230,9 @@ export function drawGraph(
       if (first.size >= MAX_LABELS) break;
       if (inView(i)) first.add(i);
     }
-    shown = [...first];
+    // The raised labels last, on top of the rest.
+    for (const i of raised) first.delete(i);
+    shown = [...first, ...raised];
   }
   for (const i of shown) {
     const p = drawn[i]!;

@@ -49,7 +49,7 @@ export class GraphScene {
     this.place(0);
   }
 
-  /** Ends the layout; the scene is not drawn again. */
+  /** Stops the layout's worker; a later frame starts one again from where the nodes are. */
   dispose(): void {
     this.layout.dispose();
   }
