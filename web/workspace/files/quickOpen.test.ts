@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 
-import { fuzzyScore, rankFiles, relativePath } from "./quickOpen";
+import { fuzzyScore, indexFiles, rankIndexed, relativePath } from "./quickOpen";
+
+const rankFiles = (files: string[], folder: string, query: string) => rankIndexed(indexFiles(files, folder), query);
 
 describe("fuzzyScore", () => {
   it.each([
@@ -16,7 +18,7 @@ describe("fuzzyScore", () => {
   });
 });
 
-describe("rankFiles", () => {
+describe("rankIndexed", () => {
   const folder = "/p";
 
   it("ranks a match in the file name above one spread over the path", () => {

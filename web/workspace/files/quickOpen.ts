@@ -73,13 +73,3 @@ export function rankIndexed(index: FileIndex, query: string, limit = QUICK_OPEN_
   scored.sort((a, b) => b.score - a.score);
   return scored.slice(0, limit).map((entry) => index.items[entry.at]!);
 }
-
-/** The files to show for `query`, best first, at most `limit`. */
-export function rankFiles(
-  files: readonly string[],
-  folder: string,
-  query: string,
-  limit = QUICK_OPEN_LIMIT,
-): QuickOpenItem[] {
-  return rankIndexed(indexFiles(files, folder), query, limit);
-}
